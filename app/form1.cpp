@@ -1,0 +1,431 @@
+#include "form1.h"
+
+#include "geometry/round16.h"
+#include "geometry/spawndrawing.h"
+#include "picturepane.h"
+#include "reporter.h"
+#include "spawn/spawnfile.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+namespace {
+
+// The visible part of a pane (window pixels): the inner area less the vertical bar, and
+// the height of the vertical bars.
+constexpr int VisibleWidth = 751;
+constexpr int VisibleHeight = 497;
+// Overview drag bounds: the map's size less the visible area.
+constexpr float MapDragBoundX = 1808 - VisibleWidth;
+constexpr float MapDragBoundY = 2616 - VisibleHeight;
+
+const QString HintZoomOut = QStringLiteral("Zoom Out ( click derecho )");
+const QString HintZoomIn = QStringLiteral("Zoom In ( click derecho )");
+
+QPalette redText(QPalette palette)
+{
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Text, QColor(255, 0, 0));
+    return palette;
+}
+
+QScrollBar *makeBar(Qt::Orientation orientation, int maximum, QRect geometry, bool shown, QWidget *parent)
+{
+    auto *bar = new QScrollBar(orientation, parent);
+    bar->setRange(0, maximum);
+    bar->setSingleStep(10);
+    bar->setPageStep(10);
+    bar->setGeometry(geometry);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setVisible(shown);
+    return bar;
+}
+
+QString tileName(qint16 column, qint16 row)
+{
+    return QStringLiteral("%1_%2").arg(column).arg(row);
+}
+
+} // namespace
+
+Form1::Form1(QStringList arguments, QString programFolder, Reporter &reporter, QImage worldMap,
+             QWidget *parent)
+    : QWidget(parent)
+    , m_arguments(std::move(arguments))
+    , m_programFolder(std::move(programFolder))
+    , m_reporter(reporter)
+{
+    createControls(std::move(worldMap));
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls(QImage worldMap)
+{
+    setWindowTitle(QStringLiteral("Vornex Map"));
+    setWindowIcon(QIcon(QStringLiteral(":/spawnmap/spawnmap.png")));
+    setFixedSize(768, 513);
+
+    // Created bottom first, so each new control stacks above the ones before it.
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 96, 97, 57);
+    Image1->setFocusPolicy(Qt::NoFocus);
+    Image1->hide();
+
+    Picture1 = new PicturePane(this);
+    Picture1->setGeometry(0, 0, 41, 33);
+    Picture1->setPicture(std::move(worldMap));
+    Picture1->hide();
+
+    Picture2 = new PicturePane(this);
+    Picture2->setGeometry(0, 32, 129, 65);
+    Picture2->setTop(32);
+    Picture2->hide();
+
+    Frame1 = new QFrame(this);
+    Frame1->setGeometry(752, 480, 17, 33);
+    Frame1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Frame1->setAutoFillBackground(true);
+
+    VScroll1 = makeBar(Qt::Vertical, 1476, QRect(752, 0, 17, 497), true, this);
+    HScroll1 = makeBar(Qt::Horizontal, 1642, QRect(0, 496, 753, 17), true, this);
+
+    Text2 = new QLineEdit(QStringLiteral("Zoom In ( click Derecho )"), this);
+    Text2->setGeometry(624, 480, 129, 17);
+    Text2->setReadOnly(true);
+    Text2->setPalette(redText(Text2->palette()));
+    Text2->setEnabled(false);
+
+    HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, this);
+    VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, this);
+
+    Text1 = new QPlainTextEdit(this);
+    Text1->setGeometry(8, 8, 49, 19);
+    Text1->setReadOnly(true);
+    Text1->setPalette(redText(Text1->palette()));
+    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPixelSize(13);
+    fixed.setWeight(QFont::Normal);
+    // Full hinting gives the whole 8-pixel advance that the box widths are made for.
+    fixed.setHintingPreference(QFont::PreferFullHinting);
+    Text1->setFont(fixed);
+    // One pixel of frame and two of margin on each side: 91 characters fit in 8 x 91 + 9.
+    Text1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Text1->setLineWidth(1);
+    Text1->document()->setDocumentMargin(2);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Text1->hide();
+
+    setTabOrder(HScroll1, VScroll1);
+    setTabOrder(VScroll1, Picture1);
+    setTabOrder(Picture1, Frame1);
+    setTabOrder(Frame1, Text1);
+    setTabOrder(Text1, Picture2);
+    setTabOrder(Picture2, HScroll2);
+    setTabOrder(HScroll2, VScroll2);
+    setTabOrder(VScroll2, Text2);
+
+    // valueChanged comes both for a new value and, with tracking, while the thumb is dragged.
+    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+    connect(VScroll1, &QScrollBar::valueChanged, this, &Form1::VScroll1_Change);
+    connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
+    connect(VScroll2, &QScrollBar::valueChanged, this, &Form1::VScroll2_Change);
+    connect(Picture1, &PicturePane::mouseDown, this, &Form1::Picture1_MouseDown);
+    connect(Picture1, &PicturePane::mouseMove, this, &Form1::Picture1_MouseMove);
+    connect(Picture1, &PicturePane::mouseUp, this, &Form1::Picture1_MouseUp);
+    connect(Picture2, &PicturePane::mouseDown, this, &Form1::Picture2_MouseDown);
+    connect(Picture2, &PicturePane::mouseMove, this, &Form1::Picture2_MouseMove);
+    connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
+    Picture1->installEventFilter(this);
+    Picture2->installEventFilter(this);
+}
+
+QString Form1::graphPath() const
+{
+    return QDir(m_programFolder).filePath(QStringLiteral("graph.txt"));
+}
+
+int Form1::Form_Load()
+{
+    if (m_arguments.join(u' ') != u"vornex2") {
+        m_reporter.launchMessage(launchMessageText());
+        return 2;
+    }
+    try {
+        StartupLayout layout;
+        layout.innerWidth = width();
+        layout.innerHeight = height();
+        layout.vScrollWidth = VScroll1->width();
+        layout.hScrollHeight = HScroll1->height();
+        layout.hScrollMax = qint16(HScroll1->maximum());
+        layout.vScrollMax = qint16(VScroll1->maximum());
+        const QString path = graphPath();
+        StartupResult result;
+        {
+            PaneCanvas canvas(*Picture1);
+            result = runStartup(m_state, [&] { return SpawnFile(path); }, canvas, layout);
+        }
+        applyStartup(result);
+    } catch (const SpawnError &error) {
+        m_reporter.error(error.report());
+        return 1;
+    }
+    return 0;
+}
+
+void Form1::applyStartup(const StartupResult &result)
+{
+    if (result.caption)
+        setWindowTitle(*result.caption);
+    if (result.mapShown) {
+        Picture1->show();
+        Picture1->setLeft(0);
+        Picture1->setTop(0);
+        Picture1->resize(1808, 2616);
+        HScroll1->setMaximum(result.hScrollMax);
+        VScroll1->setMaximum(result.vScrollMax);
+    }
+    if (result.comment) {
+        Text1->resize(result.commentWidth, result.commentHeight.value_or(Text1->height()));
+        Text1->setPlainText(*result.comment);
+        Text1->show();
+    }
+    HScroll1->setValue(result.hScrollValue);
+    VScroll1->setValue(result.vScrollValue);
+    Picture1->setLeft(float(-HScroll1->value()));
+    Picture1->setTop(float(-VScroll1->value()));
+}
+
+void Form1::HScroll1_Change()
+{
+    Picture1->setLeft(float(-qint16(HScroll1->value())));
+}
+
+void Form1::VScroll1_Change()
+{
+    Picture1->setTop(float(-qint16(VScroll1->value())));
+}
+
+void Form1::HScroll2_Change()
+{
+    Picture2->setLeft(float(-qint16(HScroll2->value())));
+}
+
+void Form1::VScroll2_Change()
+{
+    Picture2->setTop(float(-qint16(VScroll2->value())));
+}
+
+void Form1::guarded(const std::function<void()> &handler)
+{
+    if (m_stopped)
+        return;
+    try {
+        handler();
+    } catch (const SpawnError &error) {
+        m_stopped = true;
+        m_reporter.error(error.report());
+        emit stopped(1);
+    }
+}
+
+void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
+                     float X, float Y)
+{
+    const QString anchor = QStringLiteral("a drag anchor");
+    const float newLeft = X - m_state.AnchorX + pane->left();
+    if (newLeft > 0 || newLeft < -boundX)
+        m_state.AnchorX = roundTo16(X, anchor);
+    else
+        pane->setLeft(newLeft);
+    const float newTop = Y - m_state.AnchorY + pane->top();
+    if (newTop > 0 || newTop < -boundY)
+        m_state.AnchorY = roundTo16(Y, anchor);
+    else
+        pane->setTop(newTop);
+    vBar->setValue(roundTo16(-pane->top(), QStringLiteral("a scroll value")));
+    hBar->setValue(roundTo16(-pane->left(), QStringLiteral("a scroll value")));
+}
+
+void Form1::Picture1_MouseDown(qint16 Button, qint16, float X, float Y)
+{
+    if (Button != 1)
+        return;
+    guarded([&] {
+        m_state.Dragging = -1;
+        m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
+        m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
+        Picture1->setCursor(Qt::SizeAllCursor);
+    });
+}
+
+void Form1::Picture1_MouseMove(qint16, qint16, float X, float Y)
+{
+    if (m_state.Dragging != -1)
+        return;
+    guarded([&] { dragStep(Picture1, HScroll1, VScroll1, MapDragBoundX, MapDragBoundY, X, Y); });
+}
+
+void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
+{
+    if (Button == 1) {
+        m_state.Dragging = 0;
+        Picture1->unsetCursor();
+    } else if (Button == 2) {
+        guarded([&] { zoomToRegion(X, Y); });
+    }
+}
+
+void Form1::Picture2_MouseDown(qint16 Button, qint16, float X, float Y)
+{
+    if (Button != 1)
+        return;
+    guarded([&] {
+        m_state.Dragging = -1;
+        m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
+        m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
+        Picture2->setCursor(Qt::SizeAllCursor);
+    });
+}
+
+void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
+{
+    if (m_state.Dragging != -1)
+        return;
+    guarded([&] {
+        // The tile's bounds follow the pane's current size.
+        dragStep(Picture2, HScroll2, VScroll2, float(Picture2->width()) - VisibleWidth,
+                 float(Picture2->height()) - VisibleHeight, X, Y);
+    });
+}
+
+void Form1::Picture2_MouseUp(qint16 Button, qint16, float, float)
+{
+    if (Button == 1) {
+        m_state.Dragging = 0;
+        Picture1->unsetCursor();
+        Picture2->unsetCursor();
+    } else if (Button == 2) {
+        returnToOverview();
+    }
+}
+
+void Form1::zoomToRegion(float X, float Y)
+{
+    m_state.AnchorX = TileColumnAt(X);
+    m_state.AnchorY = TileRowAt(Y);
+    const QString name = tileName(m_state.AnchorX, m_state.AnchorY);
+    const QString tilePath = QStringLiteral("maps/") + name + QStringLiteral(".jpg");
+    if (!QFileInfo(tilePath).isFile())
+        return;
+
+    Picture1->hide();
+    HScroll1->hide();
+    VScroll1->hide();
+    HScroll2->show();
+    VScroll2->show();
+    Text2->setText(HintZoomOut);
+
+    // The header gives the tile's size; the picture itself is decoded once, for the pane.
+    QImageReader reader(tilePath);
+    const QSize natural = reader.size();
+    if (!natural.isValid())
+        throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be read as a picture: %1")
+                                                    .arg(reader.errorString()), tilePath);
+    Image1->resize(natural);
+    QImage tile = reader.read();
+    if (tile.isNull())
+        throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be decoded: %1")
+                                                    .arg(reader.errorString()), tilePath);
+    Picture2->setPicture(std::move(tile));
+    Picture2->setLeft(0);
+    Picture2->setTop(0);
+    HScroll2->setValue(0);
+    VScroll2->setValue(0);
+    Picture2->resize(Image1->width(), Image1->height());
+    locateErrors(tilePath, [&] {
+        const QString maximum = QStringLiteral("a tile scroll maximum");
+        // A tile smaller than the visible area leaves the range at 0..0, so the bar
+        // cannot pull the pane away from the corner.
+        HScroll2->setRange(0, roundTo16(double(Picture2->width()) - width() + VScroll2->width(), maximum));
+        VScroll2->setRange(0, roundTo16(double(Picture2->height()) - height() + HScroll2->height(), maximum));
+        m_state.TileWidth = roundTo16(Picture2->width(), QStringLiteral("a tile width"));
+        m_state.TileHeight = roundTo16(Picture2->height(), QStringLiteral("a tile height"));
+    });
+    m_state.setTileOrigin(m_state.AnchorX, m_state.AnchorY);
+    m_tileName = name;
+
+    {
+        SpawnFile file(graphPath());
+        PaneCanvas canvas(*Picture2);
+        drawSpawnOnTile(file, m_state, m_state.LineFields, canvas, m_state.SingleTotal != 0);
+    }
+    Picture2->show();
+}
+
+void Form1::returnToOverview()
+{
+    Picture2->hide();
+    Picture1->show();
+    HScroll1->show();
+    VScroll1->show();
+    HScroll2->hide();
+    VScroll2->hide();
+    Text2->setText(HintZoomIn);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *pane = qobject_cast<PicturePane *>(watched);
+    if (!pane)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        // Through the bar, so the pane and the bars stay in step.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const bool horizontal = wheel->modifiers() & Qt::ShiftModifier;
+        QScrollBar *bar = pane == Picture1 ? (horizontal ? HScroll1 : VScroll1)
+                                           : (horizontal ? HScroll2 : VScroll2);
+        const QPoint delta = wheel->angleDelta();
+        const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
+        bar->setValue(bar->value() - notches * 3 * bar->singleStep());
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        QToolTip::showText(help->globalPos(), pointerText(pane, help->pos()), pane);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString Form1::pointerText(PicturePane *pane, QPointF at) const
+{
+    double worldX = 0, worldY = 0;
+    QString region;
+    if (pane == Picture1) {
+        worldX = at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / 1808.0 + m_state.WorldMinX;
+        worldY = at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / 2616.0 + m_state.WorldMinY;
+        region = QStringLiteral("%1_%2").arg(std::floor(at.x() / (1808.0 / 11.0)) + 16)
+                     .arg(std::floor(at.y() / (2616.0 / 16.0)) + 10);
+    } else {
+        worldX = m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth);
+        worldY = m_state.TileOriginY + at.y() * RegionTileSize / qMax<int>(1, m_state.TileHeight);
+        region = m_tileName;
+    }
+    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(worldX)).arg(qRound64(worldY)).arg(region);
+}

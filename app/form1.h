@@ -1,0 +1,87 @@
+#pragma once
+
+#include "startup.h"
+#include "windowstate.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class PicturePane;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollBar;
+class Reporter;
+
+// The viewer's one window: the world map with the spawn drawn on it, panned by its scroll
+// bars and by dragging, and a region tile opened by a right-click.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // `arguments` is the command line without the program name; `programFolder` is where
+    // graph.txt is read. `worldMap` is the decoded embedded world map.
+    Form1(QStringList arguments, QString programFolder, Reporter &reporter, QImage worldMap,
+          QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Runs start-up. 0: the window is ready to show; 2: the launch message was shown;
+    // 1: an error was reported. The window must not be shown unless it returns 0.
+    int Form_Load();
+
+    // Event handlers, called by the controls; public so that the program's tools reuse them.
+    void HScroll1_Change();
+    void VScroll1_Change();
+    void HScroll2_Change();
+    void VScroll2_Change();
+    void Picture1_MouseDown(qint16 Button, qint16 Shift, float X, float Y);
+    void Picture1_MouseMove(qint16 Button, qint16 Shift, float X, float Y);
+    void Picture1_MouseUp(qint16 Button, qint16 Shift, float X, float Y);
+    void Picture2_MouseDown(qint16 Button, qint16 Shift, float X, float Y);
+    void Picture2_MouseMove(qint16 Button, qint16 Shift, float X, float Y);
+    void Picture2_MouseUp(qint16 Button, qint16 Shift, float X, float Y);
+
+    const WindowState &state() const { return m_state; }
+    QString graphPath() const;
+
+    // The controls, in stacking order from top to bottom.
+    QPlainTextEdit *Text1 = nullptr;
+    QScrollBar *VScroll2 = nullptr;
+    QScrollBar *HScroll2 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QScrollBar *HScroll1 = nullptr;
+    QScrollBar *VScroll1 = nullptr;
+    QFrame *Frame1 = nullptr;
+    PicturePane *Picture2 = nullptr;
+    PicturePane *Picture1 = nullptr;
+    QLabel *Image1 = nullptr;
+
+signals:
+    // An error after start-up was reported; the program ends with `status`.
+    void stopped(int status);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls(QImage worldMap);
+    void applyStartup(const StartupResult &result);
+    void zoomToRegion(float X, float Y);
+    void returnToOverview();
+    // One drag step of `pane` within bounds (window pixels), then the bars, vertical first.
+    void dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
+                  float X, float Y);
+    // Runs an event handler; an error stops the program with its report.
+    void guarded(const std::function<void()> &handler);
+    QString pointerText(PicturePane *pane, QPointF at) const;
+
+    WindowState m_state;
+    QStringList m_arguments;
+    QString m_programFolder;
+    Reporter &m_reporter;
+    bool m_stopped = false;
+    QString m_tileName;   // "20_17" while that tile is open
+};

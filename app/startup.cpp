@@ -1,0 +1,159 @@
+#include "startup.h"
+
+#include "geometry/round16.h"
+#include "geometry/spawndrawing.h"
+#include "spawn/spawnfile.h"
+
+#include <array>
+
+namespace {
+
+// Placed points, in map pixels; slot 0 is never used, so 1000 points fit.
+constexpr int PointListSlots = 1001;
+
+struct PointList {
+    std::array<QPoint, PointListSlots> entries;
+    int PointCount = 0;
+
+    void place(const WindowState &state, const SpawnRecord &fields)
+    {
+        if (PointCount >= PointListSlots)
+            throw SpawnError(ErrorKind::SubscriptOutOfRange,
+                             QStringLiteral("places point %1, but at most 1000 points fit").arg(PointCount),
+                             fields.where());
+        entries[PointCount] = QPoint(state.PixelX, state.PixelY);
+    }
+};
+
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
+}
+
+// The view centred on the placed points along one axis (window pixels), before clamping.
+qint16 centre(double minimum, double maximum, int innerSize, const QString &what)
+{
+    const float half = float(innerSize) / 2.0f;
+    return roundTo16(minimum + (maximum - minimum) / 2.0 - double(half), what);
+}
+
+void placeTerritory(WindowState &state, PointList &points)
+{
+    const SpawnRecord &fields = state.LineFields;
+    for (int k = 1; k <= 13; ++k) {
+        const double x = fields.prefix(2 * k - 1);
+        if (x == 0)
+            continue;
+        ++points.PointCount;
+        locateErrors(fields.where(2 * k - 1), [&] { state.MapWorldX(x); });
+        const double y = fields.prefix(2 * k);
+        locateErrors(fields.where(2 * k), [&] { state.MapWorldY(y); });
+        points.place(state, fields);
+    }
+}
+
+} // namespace
+
+std::pair<int, std::optional<int>> commentBoxSize(qsizetype length)
+{
+    const qint64 w = 8 * qint64(length) + 9;
+    if (w > 1474)
+        return {737, 51};
+    if (w > 737)
+        return {737, 35};
+    return {int(w), std::nullopt};
+}
+
+QString launchMessageText()
+{
+    return QStringLiteral("Debe ejecutar el programa desde el archivo Vornex2.exe\n"
+                          "La funcion del mapa se accede desde el boton 'Mapa' en la solapa 'NPC'");
+}
+
+StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map,
+                         const StartupLayout &layout)
+{
+    state.Dragging = 0;
+    PointList points;
+    state.SingleTotal = 0;
+
+    QString line;
+    {
+        SpawnFile file = open();
+        while (file.readLine(line)) {
+            state.LineFields.assign(line, file.displayName(), file.lineNumber());
+            if (state.LineFields.field(0) == u"Total" && state.LineFields.field(1) == u"1")
+                state.SingleTotal = 1;
+        }
+    }
+
+    StartupResult result;
+    result.hScrollMax = layout.hScrollMax;
+    result.vScrollMax = layout.vScrollMax;
+    SpawnFile file = open();
+    bool titleDone = false;
+    while (file.readLine(line)) {
+        if (!titleDone) {
+            result.caption = line;
+            titleDone = true;
+            continue;
+        }
+        SpawnRecord &fields = state.LineFields;
+        fields.assign(line, file.displayName(), file.lineNumber());
+        if (!result.mapShown) {
+            result.mapShown = true;
+            result.hScrollMax = roundTo16(double(layout.mapWidth) - layout.innerWidth + layout.vScrollWidth,
+                                          QStringLiteral("a scroll maximum"));
+            result.vScrollMax = roundTo16(double(layout.mapHeight) - layout.innerHeight + layout.hScrollHeight,
+                                          QStringLiteral("a scroll maximum"));
+            state.setMapConstants();
+        }
+        const QString &keyword = fields.field(0);
+        if (keyword == u"any") {
+            placeTerritory(state, points);
+            drawOutline(state, fields, map, Pane::Overview);
+        } else if (keyword == u"sin") {
+            const QPoint at = convertPoint(state, fields, Pane::Overview, 1, 2);
+            ++points.PointCount;
+            points.place(state, fields);
+            locateErrors(fields.where(), [&] {
+                drawPointMarker(map, qint16(at.x()), qint16(at.y()), state.SingleTotal != 0);
+            });
+        } else if (keyword == u"Total") {
+            *result.caption += QStringLiteral("   ( Total = ") + fields.field(1) + QStringLiteral(" )");
+        } else if (keyword == u"Respawn") {
+            *result.caption += QStringLiteral("   ( Respawn = ") + fields.field(1) + QStringLiteral(" )");
+        } else if (keyword == u"Comentario") {
+            const QString &comment = fields.field(1);
+            const auto [width, height] = commentBoxSize(characterCount(comment));
+            result.commentWidth = width;
+            if (height)
+                result.commentHeight = height;
+            result.comment = comment;
+        }
+    }
+
+    // Extent of the placed points; the minima start above any 16-bit position.
+    double minColumn = 65000, maxColumn = 0, minRow = 65000, maxRow = 0;
+    for (int n = 1; n <= points.PointCount; ++n) {
+        const QPoint p = points.entries[n];
+        if (p.x() < minColumn) minColumn = p.x();
+        if (p.x() > maxColumn) maxColumn = p.x();
+        if (p.y() < minRow) minRow = p.y();
+        if (p.y() > maxRow) maxRow = p.y();
+    }
+    locateErrors(file.displayName() + QStringLiteral(": centring the view"), [&] {
+        state.AnchorX = centre(minColumn, maxColumn, layout.innerWidth, QStringLiteral("a horizontal scroll value"));
+        state.AnchorY = centre(minRow, maxRow, layout.innerHeight, QStringLiteral("a vertical scroll value"));
+    });
+    if (state.AnchorX > result.hScrollMax) state.AnchorX = result.hScrollMax;
+    if (state.AnchorX < 1) state.AnchorX = 1;
+    if (state.AnchorY > result.vScrollMax) state.AnchorY = result.vScrollMax;
+    if (state.AnchorY < 1) state.AnchorY = 1;
+    result.hScrollValue = state.AnchorX;
+    result.vScrollValue = state.AnchorY;
+    return result;
+}

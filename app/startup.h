@@ -1,0 +1,52 @@
+#pragma once
+
+#include "windowstate.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Canvas;
+class SpawnFile;
+
+// The live sizes that start-up reads from the window (window pixels).
+struct StartupLayout {
+    int innerWidth = 768;
+    int innerHeight = 513;
+    int vScrollWidth = 17;    // width of VScroll1
+    int hScrollHeight = 17;   // height of HScroll1
+    int mapWidth = 1808;      // Picture1 as read back after sizing
+    int mapHeight = 2616;
+    qint16 hScrollMax = 1642; // the bars' maxima before start-up sets them
+    qint16 vScrollMax = 1476;
+};
+
+// What start-up leaves for the window to show. Everything is in window pixels.
+struct StartupResult {
+    std::optional<QString> caption;     // unset: the file was empty, the design caption stays
+    bool mapShown = false;              // the first record after the title was reached
+    qint16 hScrollMax = 0;
+    qint16 vScrollMax = 0;
+    std::optional<QString> comment;     // the last comment, when there is one
+    int commentWidth = 0;
+    std::optional<int> commentHeight;   // unset: the box keeps its height
+    qint16 hScrollValue = 0;            // the centred view
+    qint16 vScrollValue = 0;
+};
+
+// Opens the spawn file afresh for each pass.
+using SpawnFileOpener = std::function<SpawnFile()>;
+
+// Both passes over the spawn file and the centring: sets the marker style, reads the
+// caption, comment and geometry, draws every marker and outline on `map` (map pixels) and
+// works out the centred scroll values. Raises SpawnError where the program must stop.
+StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map,
+                         const StartupLayout &layout = {});
+
+// Width and height (window pixels) of the comment box for a comment of `length` characters;
+// the height is unset when the box keeps the one it has.
+std::pair<int, std::optional<int>> commentBoxSize(qsizetype length);
+
+// The launch message shown when the viewer is not started by the browser.
+QString launchMessageText();

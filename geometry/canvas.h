@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPoint>
+
+// Where spawn shapes go: a pane's image in the window, a recorder in tests. Coordinates are
+// the pane's pixels; colours are 0xBBGGRR (255 is red, 65280 green). Lines are 1 pixel,
+// solid, not antialiased; circles are not filled.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual void drawLine(QPoint from, QPoint to, int colour) = 0;
+    virtual void drawCircle(QPoint centre, int radius, int colour) = 0;
+};
