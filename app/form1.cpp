@@ -48,6 +48,9 @@ QScrollBar *makeBar(Qt::Orientation orientation, int maximum, QRect geometry, bo
     bar->setPageStep(10);
     bar->setGeometry(geometry);
     bar->setFocusPolicy(Qt::StrongFocus);
+    // Qt inverts the keys of every scroll bar; a horizontal one must move right on Right.
+    if (orientation == Qt::Horizontal)
+        bar->setInvertedControls(false);
     bar->setVisible(shown);
     return bar;
 }
@@ -88,7 +91,12 @@ void Form1::createControls(QImage worldMap)
     Picture1->setPicture(std::move(worldMap));
     Picture1->hide();
 
+    // Panes take the focus from the tab key only, so a click to drag leaves the arrow
+    // keys with the scroll bar.
+    Picture1->setFocusPolicy(Qt::TabFocus);
+
     Picture2 = new PicturePane(this);
+    Picture2->setFocusPolicy(Qt::TabFocus);
     Picture2->setGeometry(0, 32, 129, 65);
     Picture2->setTop(32);
     Picture2->hide();
@@ -106,6 +114,11 @@ void Form1::createControls(QImage worldMap)
     Text2->setReadOnly(true);
     Text2->setPalette(redText(Text2->palette()));
     Text2->setEnabled(false);
+    // A size at which the whole hint fits in its 129-pixel box.
+    QFont hintFont = Text2->font();
+    hintFont.setPixelSize(10);
+    Text2->setFont(hintFont);
+    Text2->setTextMargins(0, 0, 0, 0);
 
     HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, this);
     VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, this);
@@ -133,8 +146,7 @@ void Form1::createControls(QImage worldMap)
 
     setTabOrder(HScroll1, VScroll1);
     setTabOrder(VScroll1, Picture1);
-    setTabOrder(Picture1, Frame1);
-    setTabOrder(Frame1, Text1);
+    setTabOrder(Picture1, Text1);
     setTabOrder(Text1, Picture2);
     setTabOrder(Picture2, HScroll2);
     setTabOrder(HScroll2, VScroll2);

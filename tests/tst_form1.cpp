@@ -1,0 +1,268 @@
+#include "app/picturepane.h"
+#include "formfixture.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void designState();
+    void stackingAndTabOrder();
+    void commentFont();
+    void comment_data();
+    void comment();
+    void captionAndView();
+    void noDataRecord();
+    void markerPixels();
+    void launchMessage_data();
+    void launchMessage();
+    void startupErrors_data();
+    void startupErrors();
+};
+
+void TestForm1::designState()
+{
+    FormFixture f;
+    f.form = std::make_unique<Form1>(QStringList{}, f.folder.path(), f.reporter, FormFixture::worldMap());
+    Form1 &w = *f.form;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vornex Map"));
+    QCOMPARE(w.size(), QSize(768, 513));
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+
+    struct Expected { QWidget *control; QRect geometry; bool shown; };
+    const Expected controls[] = {
+        {w.Text1, {8, 8, 49, 19}, false},
+        {w.VScroll2, {752, 0, 17, 497}, false},
+        {w.HScroll2, {0, 496, 753, 17}, false},
+        {w.Text2, {624, 480, 129, 17}, true},
+        {w.HScroll1, {0, 496, 753, 17}, true},
+        {w.VScroll1, {752, 0, 17, 497}, true},
+        {w.Frame1, {752, 480, 17, 33}, true},
+        {w.Picture2, {0, 32, 129, 65}, false},
+        {w.Picture1, {0, 0, 41, 33}, false},
+        {w.Image1, {0, 96, 97, 57}, false},
+    };
+    for (const Expected &c : controls) {
+        QCOMPARE(c.control->geometry(), c.geometry);
+        QCOMPARE(c.control->isVisibleTo(&w), c.shown);
+    }
+
+    struct Bar { QScrollBar *bar; int maximum; };
+    for (const Bar &b : {Bar{w.HScroll1, 1642}, Bar{w.VScroll1, 1476}, Bar{w.HScroll2, 32767}, Bar{w.VScroll2, 32767}}) {
+        QCOMPARE(b.bar->minimum(), 0);
+        QCOMPARE(b.bar->maximum(), b.maximum);
+        QCOMPARE(b.bar->value(), 0);
+        QCOMPARE(b.bar->singleStep(), 10);
+        QCOMPARE(b.bar->pageStep(), 10);
+    }
+
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom In ( click Derecho )"));
+    QVERIFY(w.Text2->isReadOnly());
+    QVERIFY(!w.Text2->isEnabled());
+    QCOMPARE(w.Text2->palette().color(QPalette::Disabled, QPalette::Text), QColor(255, 0, 0));
+    QVERIFY(w.Text1->isReadOnly());
+    QVERIFY(w.Text1->toPlainText().isEmpty());
+    QCOMPARE(w.Text1->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(w.Picture1->image().size(), QSize(1808, 2616));
+    QVERIFY(w.Picture2->image().isNull());
+}
+
+void TestForm1::stackingAndTabOrder()
+{
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,0,0\r\nComentario,hola"), 0);
+    Form1 &w = *f.form;
+    // Children are stacked bottom first.
+    QList<QWidget *> stacked;
+    for (QObject *child : w.children())
+        if (auto *widget = qobject_cast<QWidget *>(child))
+            stacked.prepend(widget);
+    QCOMPARE(stacked, (QList<QWidget *>{w.Text1, w.VScroll2, w.HScroll2, w.Text2, w.HScroll1, w.VScroll1,
+                                        w.Frame1, w.Picture2, w.Picture1, w.Image1}));
+
+    QList<QWidget *> order{w.HScroll1};
+    for (QWidget *next = w.HScroll1->nextInFocusChain(); next != w.HScroll1 && order.size() < 12;
+         next = next->nextInFocusChain())
+        if (next->parentWidget() == &w)
+            order << next;
+    // Frame1 never takes the focus and has no place in the chain.
+    QCOMPARE(order.mid(0, 8), (QList<QWidget *>{w.HScroll1, w.VScroll1, w.Picture1, w.Text1, w.Picture2,
+                                                 w.HScroll2, w.VScroll2, w.Text2}));
+
+    // The first focus goes to HScroll1, whose arrow keys pan the map by 10.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.HScroll1));
+    const int before = w.HScroll1->value();
+    QTest::keyClick(w.HScroll1, Qt::Key_Right);
+    QCOMPARE(w.HScroll1->value(), before + 10);
+    QCOMPARE(w.Picture1->pos().x(), -(before + 10));
+    QTest::keyClick(w.HScroll1, Qt::Key_Left);
+    QCOMPARE(w.HScroll1->value(), before);
+    const int top = w.VScroll1->value();
+    QTest::keyClick(w.VScroll1, Qt::Key_Down);
+    QCOMPARE(w.VScroll1->value(), top + 10);
+    QCOMPARE(w.Picture1->pos().y(), -(top + 10));
+}
+
+void TestForm1::commentFont()
+{
+    FormFixture f;
+    f.form = std::make_unique<Form1>(QStringList{}, f.folder.path(), f.reporter, FormFixture::worldMap());
+    const QFont font = f.form->Text1->font();
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(QFontMetrics(font).horizontalAdvance(QString(80, u'M')), 640);
+}
+
+void TestForm1::comment_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("0") << 0 << QSize(9, 19) << 1;
+    QTest::newRow("91") << 91 << QSize(737, 19) << 1;
+    QTest::newRow("92") << 92 << QSize(737, 35) << 2;
+    QTest::newRow("183") << 183 << QSize(737, 35) << 3;
+    QTest::newRow("184") << 184 << QSize(737, 51) << 3;
+}
+
+void TestForm1::comment()
+{
+    QFETCH(int, length);
+    QFETCH(QSize, size);
+    QFETCH(int, lines);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nComentario," + QByteArray(length, 'x')), 0);
+    Form1 &w = *f.form;
+    QVERIFY(w.Text1->isVisibleTo(&w));
+    QCOMPARE(w.Text1->size(), size);
+    QCOMPARE(w.Text1->pos(), QPoint(8, 8));
+    QCOMPARE(w.Text1->toPlainText(), QString(length, u'x'));
+    // Laid out in the real box: 91 characters fit on one line, 92 do not.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QTextBlock block = w.Text1->document()->firstBlock();
+    QTRY_VERIFY(block.layout()->lineCount() > 0);
+    if (length > 0)
+        QCOMPARE(block.layout()->lineCount(), lines);
+}
+
+void TestForm1::captionAndView()
+{
+    FormFixture f;
+    QCOMPARE(f.load("Lobo gris\r\nTotal,3\r\nRespawn,10 min\r\nsin,0,0\r\n"), 0);
+    Form1 &w = *f.form;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Lobo gris   ( Total = 3 )   ( Respawn = 10 min )"));
+    QVERIFY(w.Picture1->isVisibleTo(&w));
+    QCOMPARE(w.Picture1->size(), QSize(1808, 2616));
+    QCOMPARE(w.HScroll1->maximum(), 1057);
+    QCOMPARE(w.VScroll1->maximum(), 2120);
+    QCOMPARE(w.HScroll1->value(), 274);
+    QCOMPARE(w.VScroll1->value(), 1052);
+    QCOMPARE(w.Picture1->pos(), QPoint(-274, -1052));
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QVERIFY(!w.Text1->isVisibleTo(&w));
+}
+
+void TestForm1::noDataRecord()
+{
+    FormFixture f;
+    QCOMPARE(f.load("Only a title"), 0);
+    Form1 &w = *f.form;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Only a title"));
+    QVERIFY(!w.Picture1->isVisibleTo(&w));
+    QCOMPARE(w.HScroll1->maximum(), 1642);
+    QCOMPARE(w.HScroll1->value(), 1642);
+    QCOMPARE(w.VScroll1->value(), 1476);
+    QCOMPARE(w.state().MapWidth, qint16(0));
+
+    FormFixture empty;
+    QCOMPARE(empty.load(QByteArray("")), 0);
+    QCOMPARE(empty.form->windowTitle(), QStringLiteral("Vornex Map"));
+}
+
+void TestForm1::markerPixels()
+{
+    // World (0, 0) is map pixel (658, 1308). The emphasised marker's arms are red, its ring
+    // green; the map elsewhere keeps its own colours.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nTotal,1\r\nsin,0,0\r\nany,-100000,-100000,-90000,-100000,-90000,-90000,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), 0);
+    const QImage &map = f.form->Picture1->image();
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb green = qRgb(0, 255, 0);
+    for (int dx = -6; dx <= 6; ++dx)
+        QCOMPARE(map.pixel(658 + dx, 1308), red);
+    for (int dy = -6; dy <= 6; ++dy)
+        QCOMPARE(map.pixel(658, 1308 + dy), red);
+    QCOMPARE(map.pixel(658 + 7, 1308), green);   // the ring at radius 7
+    QCOMPARE(map.pixel(658, 1308 - 7), green);
+    QVERIFY(map.pixel(658 + 3, 1308 + 3) != red);
+    // The outline's first edge runs along world Y -100000 (map row 809).
+    QCOMPARE(map.pixel(160, 809), green);
+    // The pane paints what its image holds.
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QImage shown = f.form->grab().toImage();
+    const QPoint at = f.form->Picture1->mapTo(f.form.get(), QPoint(160, 809));
+    QCOMPARE(at, QPoint(160 - f.form->HScroll1->value(), 809 - f.form->VScroll1->value()));
+    QCOMPARE(shown.pixel(at), green);
+}
+
+void TestForm1::launchMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("other case") << QStringList{"Vornex2"};
+    QTest::newRow("trailing blank") << QStringList{"vornex2 "};
+    QTest::newRow("extra argument") << QStringList{"vornex2", "x"};
+}
+
+void TestForm1::launchMessage()
+{
+    QFETCH(QStringList, arguments);
+    FormFixture f;
+    // No graph.txt at all: the launch check comes first.
+    QCOMPARE(f.load(QByteArray(), arguments), 2);
+    QCOMPARE(f.reporter.launchMessages,
+             QStringList{"Debe ejecutar el programa desde el archivo Vornex2.exe\n"
+                         "La funcion del mapa se accede desde el boton 'Mapa' en la solapa 'NPC'"});
+    QVERIFY(f.reporter.errors.isEmpty());
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Vornex Map"));
+}
+
+void TestForm1::startupErrors_data()
+{
+    QTest::addColumn<QByteArray>("graph");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("missing") << QByteArray() << "File not found: cannot find %1/graph.txt";
+    QTest::newRow("type mismatch") << QByteArray("T\r\nsin,1,2\r\nsin,1,2\r\nsin,10,12abc")
+                                   << "Type mismatch: graph.txt line 4, field 2 \"12abc\" is not a number";
+    QTest::newRow("empty line") << QByteArray("T\r\n\r\n") << "Subscript out of range: graph.txt line 2 is empty, field 0 is needed";
+    QTest::newRow("overflow") << QByteArray("T\r\nsin,0,7000000")
+                              << "Overflow: graph.txt line 2, field 2 \"7000000\" gives map row 36235.3681641, outside -32768..32767";
+}
+
+void TestForm1::startupErrors()
+{
+    QFETCH(QByteArray, graph);
+    QFETCH(QString, report);
+    FormFixture f;
+    QCOMPARE(f.load(graph), 1);
+    QCOMPARE(f.reporter.errors, QStringList{report.arg(f.folder.path())});
+    QVERIFY(!f.form->isVisible());
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
