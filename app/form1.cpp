@@ -256,6 +256,14 @@ void Form1::guarded(const std::function<void()> &handler)
     }
 }
 
+void Form1::startDrag(PicturePane *pane, float X, float Y)
+{
+    m_state.Dragging = -1;
+    m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
+    m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
+    pane->setCursor(Qt::SizeAllCursor);
+}
+
 void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                      float X, float Y)
 {
@@ -276,14 +284,8 @@ void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, floa
 
 void Form1::Picture1_MouseDown(qint16 Button, qint16, float X, float Y)
 {
-    if (Button != 1)
-        return;
-    guarded([&] {
-        m_state.Dragging = -1;
-        m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
-        m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
-        Picture1->setCursor(Qt::SizeAllCursor);
-    });
+    if (Button == 1)
+        guarded([&] { startDrag(Picture1, X, Y); });
 }
 
 void Form1::Picture1_MouseMove(qint16, qint16, float X, float Y)
@@ -296,8 +298,7 @@ void Form1::Picture1_MouseMove(qint16, qint16, float X, float Y)
 void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
 {
     if (Button == 1) {
-        m_state.Dragging = 0;
-        Picture1->unsetCursor();
+        endDrag();
     } else if (Button == 2) {
         guarded([&] { zoomToRegion(X, Y); });
     }
@@ -305,14 +306,8 @@ void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
 
 void Form1::Picture2_MouseDown(qint16 Button, qint16, float X, float Y)
 {
-    if (Button != 1)
-        return;
-    guarded([&] {
-        m_state.Dragging = -1;
-        m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
-        m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
-        Picture2->setCursor(Qt::SizeAllCursor);
-    });
+    if (Button == 1)
+        guarded([&] { startDrag(Picture2, X, Y); });
 }
 
 void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
@@ -329,12 +324,18 @@ void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
 void Form1::Picture2_MouseUp(qint16 Button, qint16, float, float)
 {
     if (Button == 1) {
-        m_state.Dragging = 0;
-        Picture1->unsetCursor();
-        Picture2->unsetCursor();
+        endDrag();
     } else if (Button == 2) {
         returnToOverview();
     }
+}
+
+void Form1::endDrag()
+{
+    // A drag may have begun on the other pane before a zoom or a return.
+    m_state.Dragging = 0;
+    Picture1->unsetCursor();
+    Picture2->unsetCursor();
 }
 
 void Form1::zoomToRegion(float X, float Y)

@@ -46,6 +46,8 @@ public:
 
     const WindowState &state() const { return m_state; }
     QString graphPath() const;
+    // What the tooltip over a pane says of pane pixel `at`: world X and Y and the region.
+    QString pointerText(PicturePane *pane, QPointF at) const;
 
     // The controls, in stacking order from top to bottom.
     QPlainTextEdit *Text1 = nullptr;
@@ -71,12 +73,14 @@ private:
     void applyStartup(const StartupResult &result);
     void zoomToRegion(float X, float Y);
     void returnToOverview();
+    // Pane pixels X, Y become the drag anchor.
+    void startDrag(PicturePane *pane, float X, float Y);
+    void endDrag();
     // One drag step of `pane` within bounds (window pixels), then the bars, vertical first.
     void dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                   float X, float Y);
     // Runs an event handler; an error stops the program with its report.
     void guarded(const std::function<void()> &handler);
-    QString pointerText(PicturePane *pane, QPointF at) const;
 
     WindowState m_state;
     QStringList m_arguments;

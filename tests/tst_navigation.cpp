@@ -1,0 +1,482 @@
+#include "app/picturepane.h"
+#include "formfixture.h"
+
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+// Drives the real window with mouse and wheel events sent to its top-level QWindow, so that
+// they go through Qt's routing and mouse grab.
+class TestNavigation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void overviewDragSteps();
+    void dragReachesVerticalEdgeExactly();
+    void diagonalDragAgainstTopEdge();
+    void verticalBarWrittenFirst();
+    void moveWithoutPressDoesNothing();
+    void zoomCorners_data();
+    void zoomCorners();
+    void missingTileChangesOnlyAnchors();
+    void zoomOpensTileWithSpawn();
+    void tileDragBounds_data();
+    void tileDragBounds();
+    void secondZoomStartsAfresh();
+    void graphChangedSinceStartup();
+    void returnRestoresOverview();
+    void rightClickDuringLeftDrag();
+    void zoomErrors_data();
+    void zoomErrors();
+    void wheelMovesTheBars();
+    void pointerTooltip();
+
+private:
+    // A shown window on the demo-like spawn, with the working folder holding maps/.
+    void open(const QByteArray &graph = "T\r\nsin,10000,-20000\r\n");
+    QWindow *window() const { return m_f->form->windowHandle(); }
+    // Window pixels of pane pixel `at`.
+    QPoint onWindow(PicturePane *pane, QPoint at) const { return pane->mapTo(m_f->form.get(), at); }
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(window(), button, {}, at); }
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(window(), button, {}, at); }
+    void moveTo(QPoint at) { QTest::mouseMove(window(), at); }
+    void click(QPoint at, Qt::MouseButton button) { press(at, button); release(at, button); }
+    void writeTile(const QString &name, QSize size, QColor colour = QColor(128, 128, 128));
+    void checkInvariant(PicturePane *pane, QScrollBar *h, QScrollBar *v);
+
+    std::unique_ptr<FormFixture> m_f;
+};
+
+void TestNavigation::init()
+{
+    m_f.reset();
+}
+
+void TestNavigation::open(const QByteArray &graph)
+{
+    m_f = std::make_unique<FormFixture>();
+    QVERIFY(QDir::setCurrent(m_f->folder.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("maps")));
+    QCOMPARE(m_f->load(graph), 0);
+    m_f->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->form.get()));
+}
+
+void TestNavigation::writeTile(const QString &name, QSize size, QColor colour)
+{
+    QImage tile(size, QImage::Format_RGB32);
+    tile.fill(colour);
+    QVERIFY(tile.save(QStringLiteral("maps/%1.jpg").arg(name), "JPEG", 95));
+}
+
+void TestNavigation::checkInvariant(PicturePane *pane, QScrollBar *h, QScrollBar *v)
+{
+    QCOMPARE(pane->pos(), QPoint(-h->value(), -v->value()));
+    QCOMPARE(pane->left(), float(-h->value()));
+    QCOMPARE(pane->top(), float(-v->value()));
+}
+
+void TestNavigation::overviewDragSteps()
+{
+    open();
+    Form1 &w = *m_f->form;
+    w.HScroll1->setValue(5);
+    w.VScroll1->setValue(100);
+    QCOMPARE(w.Picture1->pos(), QPoint(-5, -100));
+    const QPoint start(300, 200);
+    press(start);
+    QCOMPARE(w.state().Dragging, qint16(-1));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::SizeAllCursor);
+    // 20 to the right would carry the pane past its left edge: dropped whole, re-anchored.
+    moveTo(start + QPoint(20, 0));
+    QCOMPARE(w.Picture1->pos(), QPoint(-5, -100));
+    QCOMPARE(w.state().AnchorX, qint16(300 + 20 + 5));
+    // 3 back to the left pans at once.
+    moveTo(start + QPoint(17, 0));
+    QCOMPARE(w.Picture1->pos(), QPoint(-8, -100));
+    QCOMPARE(w.HScroll1->value(), 8);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+    // Exactly to the edge is taken.
+    moveTo(start + QPoint(25, 0));
+    QCOMPARE(w.Picture1->pos(), QPoint(0, -100));
+    QCOMPARE(w.HScroll1->value(), 0);
+    // The grabbed map column stays under the pointer: newLeft = window x - AnchorX. Far to
+    // the left (the grab follows the pointer out of the window) a step landing on -1057 is
+    // taken, one more is dropped.
+    moveTo(QPoint(325 - 1057, 200));
+    QCOMPARE(w.Picture1->pos().x(), -1057);
+    moveTo(QPoint(325 - 1058, 200));
+    QCOMPARE(w.Picture1->pos().x(), -1057);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+    release(QPoint(325 - 1058, 200));
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestNavigation::dragReachesVerticalEdgeExactly()
+{
+    open();
+    Form1 &w = *m_f->form;
+    w.VScroll1->setValue(2110);
+    const QPoint start(400, 300);
+    press(start);
+    moveTo(start - QPoint(0, 9));   // newTop = -2119: taken
+    QCOMPARE(w.Picture1->pos().y(), -2119);
+    QCOMPARE(w.VScroll1->value(), 2119);
+    moveTo(start - QPoint(0, 10));  // newTop = -2120: dropped, though the bar could go there
+    QCOMPARE(w.Picture1->pos().y(), -2119);
+    w.VScroll1->setValue(2120);     // the bar alone reaches one row further
+    QCOMPARE(w.Picture1->pos().y(), -2120);
+    release(start - QPoint(0, 10));
+}
+
+void TestNavigation::diagonalDragAgainstTopEdge()
+{
+    open();
+    Form1 &w = *m_f->form;
+    w.HScroll1->setValue(500);
+    w.VScroll1->setValue(0);
+    const QPoint start(300, 200);
+    press(start);
+    moveTo(start + QPoint(-30, 40));   // down would pass the top edge; left is fine
+    QCOMPARE(w.Picture1->pos(), QPoint(-530, 0));
+    QCOMPARE(w.state().AnchorY, qint16(240));
+    moveTo(start + QPoint(-40, 30));   // measured from the new anchor: up by 10 now pans
+    QCOMPARE(w.Picture1->pos(), QPoint(-540, -10));
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+    release(start + QPoint(-40, 30));
+}
+
+void TestNavigation::verticalBarWrittenFirst()
+{
+    open();
+    Form1 &w = *m_f->form;
+    QStringList writes;
+    connect(w.HScroll1, &QScrollBar::valueChanged, this, [&](int v) { writes << QStringLiteral("H%1").arg(v); });
+    connect(w.VScroll1, &QScrollBar::valueChanged, this, [&](int v) { writes << QStringLiteral("V%1").arg(v); });
+    const int h = w.HScroll1->value(), v = w.VScroll1->value();
+    press(QPoint(300, 200));
+    moveTo(QPoint(290, 190));
+    QCOMPARE(writes, (QStringList{QStringLiteral("V%1").arg(v + 10), QStringLiteral("H%1").arg(h + 10)}));
+    release(QPoint(290, 190));
+}
+
+void TestNavigation::moveWithoutPressDoesNothing()
+{
+    open();
+    Form1 &w = *m_f->form;
+    const QPoint before = w.Picture1->pos();
+    // A press on the hint box starts nothing; moves then do not pan.
+    press(QPoint(700, 488));
+    moveTo(QPoint(600, 400));
+    release(QPoint(600, 400));
+    moveTo(QPoint(500, 300));
+    QCOMPARE(w.Picture1->pos(), before);
+    QCOMPARE(w.state().Dragging, qint16(0));
+    // A middle-button release neither ends a drag nor zooms.
+    press(QPoint(300, 200));
+    click(QPoint(300, 200), Qt::MiddleButton);
+    QCOMPARE(w.state().Dragging, qint16(-1));
+    release(QPoint(300, 200));
+}
+
+void TestNavigation::zoomCorners_data()
+{
+    QTest::addColumn<bool>("bottomRight");
+    QTest::addColumn<QString>("tile");
+    QTest::newRow("top-left") << false << "16_10";
+    QTest::newRow("bottom-right") << true << "26_25";
+}
+
+void TestNavigation::zoomCorners()
+{
+    QFETCH(bool, bottomRight);
+    QFETCH(QString, tile);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(tile, QSize(800, 600));
+    // Both corners lie where no real click can reach them (window pixel 0,0 is QTest's
+    // "centre" and the last map pixel lies under the hint box), so the handler is called.
+    const QPoint corner = bottomRight ? QPoint(1807, 2615) : QPoint(0, 0);
+    w.Picture1_MouseUp(2, 0, corner.x(), corner.y());
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(QStringLiteral("%1_%2").arg(w.state().AnchorX).arg(w.state().AnchorY), tile);
+}
+
+void TestNavigation::missingTileChangesOnlyAnchors()
+{
+    open();
+    Form1 &w = *m_f->form;
+    const QPoint pane = w.Picture1->pos();
+    const int h = w.HScroll1->value(), v = w.VScroll1->value();
+    const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
+    if (QDir().mkpath(QStringLiteral("maps/20_17.jpg")))   // a folder by the tile's name is no tile
+        click(at, Qt::RightButton);
+    QCOMPARE(w.state().AnchorX, qint16(20));
+    QCOMPARE(w.state().AnchorY, qint16(17));
+    QVERIFY(w.Picture1->isVisible());
+    QVERIFY(!w.Picture2->isVisible());
+    QVERIFY(w.HScroll1->isVisible());
+    QVERIFY(!w.HScroll2->isVisible());
+    QCOMPARE(w.Picture1->pos(), pane);
+    QCOMPARE(w.HScroll1->value(), h);
+    QCOMPARE(w.VScroll1->value(), v);
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom In ( click Derecho )"));
+    QVERIFY(m_f->reporter.errors.isEmpty());
+}
+
+void TestNavigation::zoomOpensTileWithSpawn()
+{
+    open("T\r\nTotal,2\r\nsin,10000,-20000\r\nany,-1040,-32838,5000,-32838,5000,-30000,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(512, 512));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(w.Picture2->isVisible());
+    QVERIFY(!w.Picture1->isVisible());
+    QVERIFY(!w.HScroll1->isVisible() && !w.VScroll1->isVisible());
+    QVERIFY(w.HScroll2->isVisible() && w.VScroll2->isVisible());
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom Out ( click derecho )"));
+    QCOMPARE(w.Picture2->geometry(), QRect(0, 0, 512, 512));
+    QCOMPARE(w.state().TileWidth, qint16(512));
+    QCOMPARE(w.state().TileHeight, qint16(512));
+    QCOMPARE(w.state().TileOriginX, -40.0);
+    QCOMPARE(w.state().TileOriginY, -32838.0);
+    QCOMPARE(w.HScroll2->value(), 0);
+    QCOMPARE(w.VScroll2->value(), 0);
+    // (10000, -20000) is tile pixel (157, 201): a plain green cross. Qt's lines leave out
+    // their last pixel, so each arm covers 4 before to 4 past the point.
+    const QImage &tile = w.Picture2->image();
+    for (int d = -4; d <= 4; ++d) {
+        QCOMPARE(tile.pixel(157 + d, 201), qRgb(0, 255, 0));
+        QCOMPARE(tile.pixel(157, 201 + d), qRgb(0, 255, 0));
+    }
+    QVERIFY(tile.pixel(160, 204) != qRgb(0, 255, 0));
+    // The outline's first edge runs along the tile's top row from pixel -16 to 79.
+    QCOMPARE(tile.pixel(40, 0), qRgb(0, 255, 0));
+    // And the window shows it.
+    QCOMPARE(w.grab().toImage().pixel(157, 201), qRgb(0, 255, 0));
+}
+
+void TestNavigation::tileDragBounds_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("farthest");   // pane position after dragging far up and left
+    QTest::addColumn<QPoint>("maxima");     // the tile bars' maxima
+    QTest::newRow("1000 by 900") << QSize(1000, 900) << QPoint(-249, -403) << QPoint(249, 404);
+    QTest::newRow("751 wide") << QSize(751, 900) << QPoint(0, -403) << QPoint(0, 404);
+    QTest::newRow("smaller than the view") << QSize(600, 400) << QPoint(0, 0) << QPoint(0, 0);
+}
+
+void TestNavigation::tileDragBounds()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, farthest);
+    QFETCH(QPoint, maxima);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), size);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(QPoint(w.HScroll2->maximum(), w.VScroll2->maximum()), maxima);
+    QCOMPARE(w.HScroll2->minimum(), 0);
+    QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+
+    // Step by step up and left until the pane stops.
+    QPoint at(300, 300);
+    press(at);
+    QCOMPARE(w.Picture2->cursor().shape(), Qt::SizeAllCursor);
+    for (int i = 0; i < 60; ++i) {
+        at -= QPoint(10, 10);
+        if (at.x() < 5 || at.y() < 5) {
+            release(at);
+            at = QPoint(300, 300);
+            press(at);
+        } else {
+            moveTo(at);
+        }
+        checkInvariant(w.Picture2, w.HScroll2, w.VScroll2);
+    }
+    // Then one exact step to each edge.
+    const QPoint now = w.Picture2->pos();
+    moveTo(at + QPoint(farthest.x() - now.x() < 0 ? farthest.x() - now.x() : 0,
+                       farthest.y() - now.y() < 0 ? farthest.y() - now.y() : 0));
+    QCOMPARE(w.Picture2->pos(), farthest);
+    QCOMPARE(QPoint(w.HScroll2->value(), w.VScroll2->value()), -farthest);
+    release(at);
+    QCOMPARE(w.Picture2->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestNavigation::secondZoomStartsAfresh()
+{
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    writeTile(QStringLiteral("21_17"), QSize(1000, 1000), QColor(200, 200, 200));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(w.Picture2->image().pixel(157 * 1000 / 512 + 1, 392), qRgb(0, 255, 0));
+    w.HScroll2->setValue(100);
+    w.VScroll2->setValue(50);
+    QCOMPARE(w.Picture2->pos(), QPoint(-100, -50));
+    click(QPoint(400, 300), Qt::RightButton);   // back
+    w.HScroll1->setValue(w.HScroll1->value() + 165);
+    click(onWindow(w.Picture1, QPoint(900, 1300)), Qt::RightButton);
+    QCOMPARE(w.state().AnchorX, qint16(21));
+    QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+    QCOMPARE(w.HScroll2->value(), 0);
+    QCOMPARE(w.VScroll2->value(), 0);
+    // Tile 21_17 starts at world X 32718: the point lies left of it and nothing of the
+    // first tile's drawing is left.
+    const QImage &tile = w.Picture2->image();
+    for (int y = 0; y < tile.height(); y += 7)
+        for (int x = 0; x < tile.width(); x += 7)
+            QVERIFY(qGreen(tile.pixel(x, y)) < 240 || qRed(tile.pixel(x, y)) > 100);
+}
+
+void TestNavigation::graphChangedSinceStartup()
+{
+    open("T\r\nsin,10000,-20000\r\n");
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(512, 512));
+    m_f->writeGraph("sin,20000,-20000\r\nTotal,1\r\n");   // the title line is a record on the tile
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    const QImage &tile = w.Picture2->image();
+    // Style from start-up (plain), position from the new file: tile column 313.
+    QCOMPARE(tile.pixel(313 - 4, 201), qRgb(0, 255, 0));
+    QVERIFY(tile.pixel(157, 201) != qRgb(0, 255, 0));
+    // The map still shows the old point.
+    QCOMPARE(w.Picture1->image().pixel(1159 - 100 * 0 - 1159 + 658 + 50, 1308 - 101), w.Picture1->image().pixel(708, 1207));
+    QCOMPARE(w.state().LineFields.field(0), QStringLiteral("Total"));
+}
+
+void TestNavigation::returnRestoresOverview()
+{
+    open("T\r\nsin,10000,-20000\r\n");
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    const QPoint pane = w.Picture1->pos();
+    const QImage before = w.grab().toImage();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    w.VScroll2->setValue(30);
+    click(QPoint(400, 300), Qt::RightButton);
+    QVERIFY(w.Picture1->isVisible() && w.HScroll1->isVisible() && w.VScroll1->isVisible());
+    QVERIFY(!w.Picture2->isVisible() && !w.HScroll2->isVisible() && !w.VScroll2->isVisible());
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom In ( click derecho )"));
+    QCOMPARE(w.Picture1->pos(), pane);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+    // Everything but the hint box looks as it did.
+    QImage after = w.grab().toImage();
+    const QRect hint = w.Text2->geometry();
+    for (int y = 0; y < after.height(); y += 3)
+        for (int x = 0; x < after.width(); x += 3)
+            if (!hint.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 changed").arg(x).arg(y)));
+    // The tile keeps its scroll position while hidden.
+    QCOMPARE(w.VScroll2->value(), 30);
+}
+
+void TestNavigation::rightClickDuringLeftDrag()
+{
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
+    press(at);
+    QTest::mousePress(window(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(window(), Qt::RightButton, {}, at);
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.state().Dragging, qint16(-1));
+    QCOMPARE(w.state().AnchorX, qint16(20));
+    // The hidden pane's grab is gone: the rest of this drag reaches no pane.
+    moveTo(at - QPoint(50, 50));
+    QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+    release(at - QPoint(50, 50));
+    // The overview's four-way arrow is cleared by the next left release on the tile.
+    press(QPoint(300, 300));
+    release(QPoint(300, 300));
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestNavigation::zoomErrors_data()
+{
+    QTest::addColumn<QByteArray>("tile");      // bytes of maps/20_17.jpg; null: a real tile
+    QTest::addColumn<QByteArray>("newGraph");  // graph.txt at the zoom; null: removed
+    QTest::addColumn<QString>("report");
+    QTest::newRow("text file as tile") << QByteArray("not a picture") << QByteArray("T")
+                                       << "Bad picture: maps/20_17.jpg cannot be read as a picture";
+    QTest::newRow("empty tile") << QByteArray("") << QByteArray("T")
+                                << "Bad picture: maps/20_17.jpg cannot be read as a picture";
+    QTest::newRow("graph.txt removed") << QByteArray() << QByteArray()
+                                       << "File not found: cannot find %1/graph.txt";
+    QTest::newRow("malformed graph.txt") << QByteArray() << QByteArray("T\r\nsin,1,x")
+                                         << "Type mismatch: graph.txt line 2, field 2 \"x\" is not a number";
+    QTest::newRow("tile overflow") << QByteArray() << QByteArray("T\r\nsin,9000000,0")
+                                   << "Overflow: graph.txt line 2, field 1 \"9000000\" gives tile column 140668.553636";
+}
+
+void TestNavigation::zoomErrors()
+{
+    QFETCH(QByteArray, tile);
+    QFETCH(QByteArray, newGraph);
+    QFETCH(QString, report);
+    open();
+    Form1 &w = *m_f->form;
+    if (tile.isNull()) {
+        writeTile(QStringLiteral("20_17"), QSize(512, 512));
+    } else {
+        QFile file(QStringLiteral("maps/20_17.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tile);
+    }
+    if (newGraph.isNull())
+        QVERIFY(QFile::remove(m_f->folder.filePath(QStringLiteral("graph.txt"))));
+    else
+        m_f->writeGraph(newGraph);
+    QSignalSpy stopped(&w, &Form1::stopped);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(stopped.at(0).at(0).toInt(), 1);
+    QCOMPARE(m_f->reporter.errors.size(), 1);
+    QVERIFY2(m_f->reporter.errors[0].startsWith(report.arg(m_f->folder.path())), qPrintable(m_f->reporter.errors[0]));
+    // The tile was never shown.
+    QVERIFY(!w.Picture2->isVisible());
+}
+
+void TestNavigation::wheelMovesTheBars()
+{
+    open();
+    Form1 &w = *m_f->form;
+    const int h = w.HScroll1->value(), v = w.VScroll1->value();
+    const QPoint at(300, 200);
+    QWheelEvent down(at, w.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.Picture1, &down);
+    QCOMPARE(w.VScroll1->value(), v + 30);
+    QWheelEvent shifted(at, w.mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ShiftModifier,
+                        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.Picture1, &shifted);
+    QCOMPARE(w.HScroll1->value(), h - 60);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+}
+
+void TestNavigation::pointerTooltip()
+{
+    open();
+    Form1 &w = *m_f->form;
+    // Map pixel (1159, 809) is near world (100000, -100000), in region 23_14.
+    w.HScroll1->setValue(900);
+    w.VScroll1->setValue(600);
+    QCOMPARE(w.pointerText(w.Picture1, QPoint(1159, 809)), QStringLiteral("X 99919, Y -100008 \u00b7 region 23_14"));
+    writeTile(QStringLiteral("20_17"), QSize(512, 512));
+    w.HScroll1->setValue(500);
+    w.VScroll1->setValue(1100);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(w.pointerText(w.Picture2, QPoint(157, 201)), QStringLiteral("X 10005, Y -19978 \u00b7 region 20_17"));
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
