@@ -347,8 +347,9 @@ void TestNavigation::graphChangedSinceStartup()
     // Style from start-up (plain), position from the new file: tile column 313.
     QCOMPARE(tile.pixel(313 - 4, 201), qRgb(0, 255, 0));
     QVERIFY(tile.pixel(157, 201) != qRgb(0, 255, 0));
-    // The map still shows the old point.
-    QCOMPARE(w.Picture1->image().pixel(1159 - 100 * 0 - 1159 + 658 + 50, 1308 - 101), w.Picture1->image().pixel(708, 1207));
+    // The map still shows the old point, at map pixel (708, 1208), and not the new one.
+    QCOMPARE(w.Picture1->image().pixel(708 - 4, 1208), qRgb(0, 255, 0));
+    QVERIFY(w.Picture1->image().pixel(758 - 4, 1208) != qRgb(0, 255, 0));
     QCOMPARE(w.state().LineFields.field(0), QStringLiteral("Total"));
 }
 
