@@ -62,11 +62,11 @@ QString tileName(qint16 column, qint16 row)
 
 } // namespace
 
-Form1::Form1(QStringList arguments, QString programFolder, Reporter &reporter, QImage worldMap,
+Form1::Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
              QWidget *parent)
     : QWidget(parent)
     , m_arguments(std::move(arguments))
-    , m_programFolder(std::move(programFolder))
+    , m_graphPath(std::move(graphPath))
     , m_reporter(reporter)
 {
     createControls(std::move(worldMap));
@@ -165,11 +165,6 @@ void Form1::createControls(QImage worldMap)
     connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
     Picture1->installEventFilter(this);
     Picture2->installEventFilter(this);
-}
-
-QString Form1::graphPath() const
-{
-    return QDir(m_programFolder).filePath(QStringLiteral("graph.txt"));
 }
 
 int Form1::Form_Load()
@@ -340,12 +335,18 @@ void Form1::endDrag()
 
 void Form1::zoomToRegion(float X, float Y)
 {
-    m_state.AnchorX = TileColumnAt(X);
-    m_state.AnchorY = TileRowAt(Y);
-    const QString name = tileName(m_state.AnchorX, m_state.AnchorY);
-    const QString tilePath = QStringLiteral("maps/") + name + QStringLiteral(".jpg");
+    openTile(TileColumnAt(X), TileRowAt(Y));
+}
+
+bool Form1::openTile(qint16 column, qint16 row)
+{
+    // The chosen tile is kept in the anchors even when it has no file.
+    m_state.AnchorX = column;
+    m_state.AnchorY = row;
+    const QString name = tileName(column, row);
+    const QString tilePath = m_mapsFolder + u'/' + name + QStringLiteral(".jpg");
     if (!QFileInfo(tilePath).isFile())
-        return;
+        return false;
 
     Picture1->hide();
     HScroll1->hide();
@@ -389,6 +390,7 @@ void Form1::zoomToRegion(float X, float Y)
         drawSpawnOnTile(file, m_state, m_state.LineFields, canvas, m_state.SingleTotal != 0);
     }
     Picture2->show();
+    return true;
 }
 
 void Form1::returnToOverview()

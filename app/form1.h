@@ -22,9 +22,9 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    // `arguments` is the command line without the program name; `programFolder` is where
-    // graph.txt is read. `worldMap` is the decoded embedded world map.
-    Form1(QStringList arguments, QString programFolder, Reporter &reporter, QImage worldMap,
+    // `arguments` is the command line without the program name; `graphPath` is the spawn
+    // file (graph.txt in the program's folder). `worldMap` is the decoded embedded world map.
+    Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
           QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -45,7 +45,12 @@ public:
     void Picture2_MouseUp(qint16 Button, qint16 Shift, float X, float Y);
 
     const WindowState &state() const { return m_state; }
-    QString graphPath() const;
+    const QString &graphPath() const { return m_graphPath; }
+    // Where region tiles are looked up, relative to the working folder: "maps".
+    void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
+    // Opens region tile `column`_`row` as a right-click on it does; false when it has no file.
+    // Raises SpawnError where the program must stop.
+    bool openTile(qint16 column, qint16 row);
     // What the tooltip over a pane says of pane pixel `at`: world X and Y and the region.
     QString pointerText(PicturePane *pane, QPointF at) const;
 
@@ -84,7 +89,8 @@ private:
 
     WindowState m_state;
     QStringList m_arguments;
-    QString m_programFolder;
+    QString m_graphPath;
+    QString m_mapsFolder = QStringLiteral("maps");
     Reporter &m_reporter;
     bool m_stopped = false;
     QString m_tileName;   // "20_17" while that tile is open

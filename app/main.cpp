@@ -3,6 +3,7 @@
 #include "worldmap.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -21,8 +22,8 @@ int main(int argc, char *argv[])
         reporter.error(error.report());
         return 1;
     }
-    Form1 form(QApplication::arguments().mid(1), QCoreApplication::applicationDirPath(), reporter,
-               std::move(worldMap));
+    const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
+    Form1 form(QApplication::arguments().mid(1), graphPath, reporter, std::move(worldMap));
     reporter.setParent(&form);
     if (const int status = form.Form_Load())
         return status;

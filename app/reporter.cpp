@@ -1,5 +1,6 @@
 #include "reporter.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -10,6 +11,10 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
     std::fprintf(stderr, "spawnmap: %s\n", qPrintable(text));
     std::fflush(stderr);
+    // With no screen there is nobody to close a box: standard error is the report.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return;
     QMessageBox box(icon, QStringLiteral("spawnmap"), text, QMessageBox::Ok, parent);
     box.exec();
 }

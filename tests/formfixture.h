@@ -43,7 +43,7 @@ struct FormFixture {
     {
         if (!graph.isNull())
             writeGraph(graph);
-        form = std::make_unique<Form1>(arguments, folder.path(), reporter, worldMap());
+        form = std::make_unique<Form1>(arguments, folder.filePath(QStringLiteral("graph.txt")), reporter, worldMap());
         return form->Form_Load();
     }
 };

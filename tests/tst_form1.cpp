@@ -33,7 +33,7 @@ private slots:
 void TestForm1::designState()
 {
     FormFixture f;
-    f.form = std::make_unique<Form1>(QStringList{}, f.folder.path(), f.reporter, FormFixture::worldMap());
+    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter, FormFixture::worldMap());
     Form1 &w = *f.form;
     QCOMPARE(w.windowTitle(), QStringLiteral("Vornex Map"));
     QCOMPARE(w.size(), QSize(768, 513));
@@ -120,7 +120,7 @@ void TestForm1::stackingAndTabOrder()
 void TestForm1::commentFont()
 {
     FormFixture f;
-    f.form = std::make_unique<Form1>(QStringList{}, f.folder.path(), f.reporter, FormFixture::worldMap());
+    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter, FormFixture::worldMap());
     const QFont font = f.form->Text1->font();
     QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Mono"));
     QCOMPARE(QFontMetrics(font).horizontalAdvance(QString(80, u'M')), 640);

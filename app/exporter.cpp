@@ -1,0 +1,142 @@
+#include "exporter.h"
+
+#include "form1.h"
+#include "picturepane.h"
+#include "reporter.h"
+#include "spawn/spawnerror.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+
+namespace {
+
+// Keeps the first report; the exporter prints it itself.
+class KeepingReporter : public Reporter {
+public:
+    void launchMessage(const QString &text) override { report = text; }
+    void error(const QString &text) override { report = text; }
+    QString report;
+};
+
+// The visible part of the viewer's panes, in window pixels.
+constexpr int VisibleWidth = 751;
+constexpr int VisibleHeight = 497;
+
+QImage renderView(Form1 &form, const ExportOptions &options)
+{
+    if (options.tile) {
+        const QStringList parts = options.tile->split(u'_');
+        const int column = parts[0].toInt(), row = parts[1].toInt();
+        if (column < -32768 || column > 32767 || row < -32768 || row > 32767)
+            throw SpawnError(ErrorKind::Overflow, QStringLiteral("is outside -32768..32767"),
+                             QStringLiteral("tile %1").arg(*options.tile));
+        form.setMapsFolder(options.mapsFolder);
+        if (!form.openTile(qint16(column), qint16(row)))
+            throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1/%2.jpg")
+                                                          .arg(options.mapsFolder, *options.tile));
+        return form.Picture2->image();
+    }
+    if (options.view)
+        return form.Picture1->image().copy(form.HScroll1->value(), form.VScroll1->value(), VisibleWidth, VisibleHeight);
+    return form.Picture1->image();
+}
+
+} // namespace
+
+QString exportUsage()
+{
+    return QStringLiteral(
+        "Usage: spawnmap-export [--graph FILE] [--view] [--tile COLUMN_ROW] [--maps DIR] -o OUT.png\n"
+        "Writes the picture that spawnmap draws for a spawn file as PNG.\n"
+        "  --graph FILE       spawn file (default: graph.txt beside this program)\n"
+        "  --view             only the 751 by 497 area the viewer shows at start\n"
+        "  --tile COLUMN_ROW  that region tile, e.g. 20_17, with the spawn at tile scale\n"
+        "  --maps DIR         folder of the region tiles (default: maps)\n"
+        "  -o, --output FILE  the PNG to write\n"
+        "  -h, --help         this text\n");
+}
+
+std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, const QString &defaultGraph,
+                                                  QString &error, bool &help)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption graph(QStringLiteral("graph"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption view(QStringLiteral("view"));
+    const QCommandLineOption tile(QStringLiteral("tile"), QString(), QStringLiteral("COLUMN_ROW"));
+    const QCommandLineOption maps(QStringLiteral("maps"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({graph, view, tile, maps, output, helpOption});
+    help = false;
+    if (!parser.parse(QStringList{QStringLiteral("spawnmap-export")} + arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(helpOption)) {
+        help = true;
+        return ExportOptions{};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    ExportOptions options;
+    options.graphPath = parser.isSet(graph) ? parser.value(graph) : defaultGraph;
+    options.view = parser.isSet(view);
+    if (parser.isSet(tile)) {
+        static const QRegularExpression name(QStringLiteral("^-?\\d{1,5}_-?\\d{1,5}$"));
+        if (!name.match(parser.value(tile)).hasMatch()) {
+            error = QStringLiteral("Option '--tile' needs COLUMN_ROW, such as 20_17, not '%1'.").arg(parser.value(tile));
+            return std::nullopt;
+        }
+        options.tile = parser.value(tile);
+    }
+    if (options.view && options.tile) {
+        error = QStringLiteral("Options '--view' and '--tile' cannot be used together.");
+        return std::nullopt;
+    }
+    if (parser.isSet(maps))
+        options.mapsFolder = parser.value(maps);
+    if (!parser.isSet(output)) {
+        error = QStringLiteral("Missing option '-o OUT.png'.");
+        return std::nullopt;
+    }
+    options.output = parser.value(output);
+    return options;
+}
+
+QImage renderExport(const ExportOptions &options, const QImage &worldMap, QString &error)
+{
+    KeepingReporter reporter;
+    Form1 form({QStringLiteral("vornex2")}, options.graphPath, reporter, worldMap);
+    if (form.Form_Load() != 0) {
+        error = reporter.report;
+        return {};
+    }
+    try {
+        return renderView(form, options);
+    } catch (const SpawnError &stop) {
+        error = stop.report();
+        return {};
+    }
+}
+
+void writePngAtomically(const QImage &picture, const QString &path, const QStringList &inputs)
+{
+    const QFileInfo target(path);
+    for (const QString &input : inputs) {
+        const QFileInfo source(input);
+        if (target.exists() && source.exists() && target.canonicalFilePath() == source.canonicalFilePath())
+            throw SpawnError(ErrorKind::FileAccess, QStringLiteral("is an input; refusing to write over it"), path);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written: %1").arg(file.errorString()), path);
+    if (!picture.save(&file, "PNG"))
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written as PNG"), path);
+    if (!file.commit())
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written: %1").arg(file.errorString()), path);
+}

@@ -1,0 +1,45 @@
+// spawnmap-export: writes the picture that the viewer draws for a spawn file as PNG.
+#include "exporter.h"
+#include "spawn/spawnerror.h"
+#include "worldmap.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // It draws into pictures only; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString error;
+    bool help = false;
+    const QString defaultGraph = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
+    const std::optional<ExportOptions> options =
+        parseExportArguments(QApplication::arguments().mid(1), defaultGraph, error, help);
+    if (help) {
+        std::fputs(qPrintable(exportUsage()), stdout);
+        return 0;
+    }
+    if (!options) {
+        std::fprintf(stderr, "spawnmap-export: %s\n%s", qPrintable(error), qPrintable(exportUsage()));
+        return 2;
+    }
+    try {
+        const QImage picture = renderExport(*options, loadWorldMap(), error);
+        if (picture.isNull()) {
+            std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(error));
+            return 1;
+        }
+        QStringList inputs{options->graphPath};
+        if (options->tile)
+            inputs << options->mapsFolder + u'/' + *options->tile + QStringLiteral(".jpg");
+        writePngAtomically(picture, options->output, inputs);
+    } catch (const SpawnError &stop) {
+        std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(stop.report()));
+        return 1;
+    }
+    return 0;
+}

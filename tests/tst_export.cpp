@@ -1,0 +1,160 @@
+#include "app/exporter.h"
+#include "app/picturepane.h"
+#include "formfixture.h"
+
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pixelsEqualTheViewerPanes_data();
+    void pixelsEqualTheViewerPanes();
+    void arguments_data();
+    void arguments();
+    void writesAtomicallyAndNeverOverInputs();
+    void program();
+};
+
+static const QByteArray kGraph =
+    "Export\r\nsin,10000,-20000\r\nany,4200,-21500,9800,-24800,16400,-23100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
+
+void TestExport::pixelsEqualTheViewerPanes_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("world map") << "map";
+    QTest::newRow("start view") << "view";
+    QTest::newRow("tile") << "tile";
+}
+
+void TestExport::pixelsEqualTheViewerPanes()
+{
+    QFETCH(QString, what);
+    FormFixture f;
+    QVERIFY(QDir::setCurrent(f.folder.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("tiles")));
+    QImage tile(700, 600, QImage::Format_RGB32);
+    tile.fill(QColor(30, 60, 90));
+    QVERIFY(tile.save(QStringLiteral("tiles/20_17.jpg")));
+    QCOMPARE(f.load(kGraph), 0);
+    Form1 &viewer = *f.form;
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+
+    ExportOptions options;
+    options.graphPath = viewer.graphPath();
+    options.mapsFolder = QStringLiteral("tiles");
+    QImage expected;
+    if (what == u"map") {
+        expected = viewer.Picture1->image();
+    } else if (what == u"view") {
+        options.view = true;
+        // What the map pane paints in its visible 751 by 497 area (the window adds its
+        // hint box on top).
+        const QRect visible(-viewer.Picture1->pos(), QSize(751, 497));
+        expected = viewer.Picture1->grab(visible).toImage();
+    } else {
+        options.tile = QStringLiteral("20_17");
+        viewer.setMapsFolder(QStringLiteral("tiles"));
+        QVERIFY(viewer.openTile(20, 17));
+        expected = viewer.Picture2->image();
+    }
+    QString error;
+    const QImage exported = renderExport(options, FormFixture::worldMap(), error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(exported.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+
+    // And through the PNG file, losslessly.
+    const QString out = f.folder.filePath(QStringLiteral("out.png"));
+    writePngAtomically(exported, out, {options.graphPath});
+    QCOMPARE(QImage(out).convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestExport::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown option") << QStringList{"--zoom", "-o", "x.png"} << "Unknown option 'zoom'.";
+    QTest::newRow("no output") << QStringList{"--view"} << "Missing option '-o OUT.png'.";
+    QTest::newRow("bad tile") << QStringList{"--tile", "20-17", "-o", "x.png"}
+                              << "Option '--tile' needs COLUMN_ROW, such as 20_17, not '20-17'.";
+    QTest::newRow("view and tile") << QStringList{"--view", "--tile", "20_17", "-o", "x.png"}
+                                   << "Options '--view' and '--tile' cannot be used together.";
+    QTest::newRow("missing value") << QStringList{"-o"} << "Missing value after '-o'.";
+    QTest::newRow("fine") << QStringList{"--tile", "20_17", "--maps", "m", "-o", "x.png"} << "";
+}
+
+void TestExport::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QString got;
+    bool help = false;
+    const auto options = parseExportArguments(arguments, QStringLiteral("/p/graph.txt"), got, help);
+    QCOMPARE(got, error);
+    QCOMPARE(options.has_value(), error.isEmpty());
+    if (options) {
+        QCOMPARE(options->graphPath, QStringLiteral("/p/graph.txt"));
+        QCOMPARE(options->tile.value_or(QString()), QStringLiteral("20_17"));
+        QCOMPARE(options->mapsFolder, QStringLiteral("m"));
+        QCOMPARE(options->output, QStringLiteral("x.png"));
+    }
+}
+
+void TestExport::writesAtomicallyAndNeverOverInputs()
+{
+    QTemporaryDir dir;
+    const QString graph = dir.filePath(QStringLiteral("graph.txt"));
+    QFile file(graph);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kGraph);
+    file.close();
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    QVERIFY_THROWS_EXCEPTION(SpawnError, writePngAtomically(picture, graph, {graph}));
+    QVERIFY_THROWS_EXCEPTION(SpawnError, writePngAtomically(picture, dir.filePath(QStringLiteral("./graph.txt")), {graph}));
+    QFile again(graph);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), kGraph);
+
+    // An earlier picture is replaced whole, and nothing else is left in the folder.
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    QFile old(out);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    writePngAtomically(picture, out, {graph});
+    QCOMPARE(QImage(out).size(), QSize(20, 10));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"graph.txt", "out.png"}));
+    // A folder that does not exist: an error, and no file anywhere.
+    QVERIFY_THROWS_EXCEPTION(SpawnError, writePngAtomically(picture, dir.filePath(QStringLiteral("no/out.png")), {graph}));
+}
+
+void TestExport::program()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("graph.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("T\r\nsin,1,x\r\n");
+    file.close();
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    QFile old(out);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    QProcess exporter;
+    exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", file.fileName(), "-o", out});
+    QVERIFY(exporter.waitForFinished(30000));
+    QCOMPARE(exporter.exitCode(), 1);
+    QVERIFY(exporter.readAllStandardError().contains("Type mismatch: graph.txt line 2, field 2 \"x\" is not a number"));
+    // A failed export leaves an earlier picture alone.
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
