@@ -357,15 +357,17 @@ bool Form1::openTile(qint16 column, qint16 row)
 
     // The header gives the tile's size; the picture itself is decoded once, for the pane.
     QImageReader reader(tilePath);
+    const auto badPicture = [&](const QString &what) {
+        const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
+        return SpawnError(ErrorKind::BadPicture, what + reason, tilePath);
+    };
     const QSize natural = reader.size();
     if (!natural.isValid())
-        throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be read as a picture: %1")
-                                                    .arg(reader.errorString()), tilePath);
+        throw badPicture(QStringLiteral("cannot be read as a picture"));
     Image1->resize(natural);
     QImage tile = reader.read();
     if (tile.isNull())
-        throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be decoded: %1")
-                                                    .arg(reader.errorString()), tilePath);
+        throw badPicture(QStringLiteral("cannot be decoded"));
     Picture2->setPicture(std::move(tile));
     Picture2->setLeft(0);
     Picture2->setTop(0);

@@ -1,6 +1,7 @@
 #include "app/picturepane.h"
 #include "formfixture.h"
 
+#include <QBuffer>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -30,6 +31,7 @@ private slots:
     void graphChangedSinceStartup();
     void returnRestoresOverview();
     void rightClickDuringLeftDrag();
+    void truncatedTileShowsWhatDecodes();
     void zoomErrors_data();
     void zoomErrors();
     void wheelMovesTheBars();
@@ -402,6 +404,44 @@ void TestNavigation::rightClickDuringLeftDrag()
     QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
 }
 
+static QByteArray jpeg(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(100, 120, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// `bytes` with the frame header's size changed to `size`.
+static QByteArray declaring(QByteArray bytes, QSize size)
+{
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    bytes[frame + 5] = char(size.height() >> 8);
+    bytes[frame + 6] = char(size.height() & 0xff);
+    bytes[frame + 7] = char(size.width() >> 8);
+    bytes[frame + 8] = char(size.width() & 0xff);
+    return bytes;
+}
+
+void TestNavigation::truncatedTileShowsWhatDecodes()
+{
+    open();
+    Form1 &w = *m_f->form;
+    const QByteArray whole = jpeg(QSize(800, 600));
+    QFile file(QStringLiteral("maps/20_17.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole.left(whole.size() / 2));
+    file.close();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(m_f->reporter.errors.isEmpty());
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.Picture2->size(), QSize(800, 600));
+    QCOMPARE(w.state().TileWidth, qint16(800));
+}
+
 void TestNavigation::zoomErrors_data()
 {
     QTest::addColumn<QByteArray>("tile");      // bytes of maps/20_17.jpg; null: a real tile
@@ -411,6 +451,13 @@ void TestNavigation::zoomErrors_data()
                                        << "Bad picture: maps/20_17.jpg cannot be read as a picture";
     QTest::newRow("empty tile") << QByteArray("") << QByteArray("T")
                                 << "Bad picture: maps/20_17.jpg cannot be read as a picture";
+    QTest::newRow("corrupt tile") << jpeg(QSize(64, 64)).left(200) + QByteArray(400, '\x5a') << QByteArray("T")
+                                  << "Bad picture: maps/20_17.jpg cannot be read as a picture";
+    // A tiny file that declares 30000 by 30000 pixels is refused, not allocated.
+    QTest::newRow("decompression bomb") << declaring(jpeg(QSize(16, 16)), QSize(30000, 30000)) << QByteArray("T")
+                                        << "Bad picture: maps/20_17.jpg cannot be decoded";
+    QTest::newRow("40000 wide") << jpeg(QSize(40000, 8)) << QByteArray("T")
+                                << "Overflow: maps/20_17.jpg gives a tile scroll maximum 39249, outside -32768..32767";
     QTest::newRow("graph.txt removed") << QByteArray() << QByteArray()
                                        << "File not found: cannot find %1/graph.txt";
     QTest::newRow("malformed graph.txt") << QByteArray() << QByteArray("T\r\nsin,1,x")
@@ -442,7 +489,8 @@ void TestNavigation::zoomErrors()
     QCOMPARE(stopped.size(), 1);
     QCOMPARE(stopped.at(0).at(0).toInt(), 1);
     QCOMPARE(m_f->reporter.errors.size(), 1);
-    QVERIFY2(m_f->reporter.errors[0].startsWith(report.arg(m_f->folder.path())), qPrintable(m_f->reporter.errors[0]));
+    const QString expected = report.contains(u'%') ? report.arg(m_f->folder.path()) : report;
+    QVERIFY2(m_f->reporter.errors[0].startsWith(expected), qPrintable(m_f->reporter.errors[0]));
     // The tile was never shown.
     QVERIFY(!w.Picture2->isVisible());
 }
