@@ -374,7 +374,7 @@ bool Form1::openTile(qint16 column, qint16 row)
     HScroll2->setValue(0);
     VScroll2->setValue(0);
     Picture2->resize(Image1->width(), Image1->height());
-    locateErrors(tilePath, [&] {
+    locateErrors([&] { return tilePath; }, [&] {
         const QString maximum = QStringLiteral("a tile scroll maximum");
         // A tile smaller than the visible area leaves the range at 0..0, so the bar
         // cannot pull the pane away from the corner.

@@ -1,5 +1,7 @@
 #include "form1.h"
+#include "picturepane.h"
 #include "reporter.h"
+#include "spawn/spawnerror.h"
 #include "worldmap.h"
 
 #include <QApplication>
@@ -9,25 +11,64 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Ends the program as soon as its first frame is on the screen, for the benchmark that
+// compares the viewer's start with a plain program's (SPAWNMAP_QUIT_ON_FIRST_PAINT).
+class QuitOnFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painting) {
+            m_painting = true;
+            // The window's widgets paint together and the frame is flushed after them; the
+            // timer runs once that is done. The program ends there and then, as the plain
+            // program it is compared with does, so neither pays for tearing down.
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painting = false;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // The map is decoded while Qt, the window and its controls are set up; it is taken, and
+    // its errors reported, where the viewer always needed it: before start-up runs.
+    WorldMapDecoding worldMapDecoding;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
     MessageBoxReporter reporter;
-    QImage worldMap;
+    const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
+    // The window is built while the map is still being decoded; its map pane gets the map
+    // once it is there.
+    Form1 form(QApplication::arguments().mid(1), graphPath, reporter, QImage());
     try {
-        worldMap = loadWorldMap();
+        form.Picture1->setPicture(worldMapDecoding.take());
     } catch (const SpawnError &error) {
         reporter.error(error.report());
         return 1;
     }
-    const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
-    Form1 form(QApplication::arguments().mid(1), graphPath, reporter, std::move(worldMap));
     reporter.setParent(&form);
     if (const int status = form.Form_Load())
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
+
+    QuitOnFirstPaint quitOnFirstPaint;
+    if (!qEnvironmentVariableIsEmpty("SPAWNMAP_QUIT_ON_FIRST_PAINT"))
+        app.installEventFilter(&quitOnFirstPaint);
     form.show();
 
     // For machines without a screen of their own (the demo under Xvfb): save what the

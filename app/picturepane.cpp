@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QRegion>
 
 #include <cmath>
 
@@ -66,7 +67,9 @@ void PicturePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, palette().window());
+    // Background only where the pane is larger than its picture.
+    for (const QRect &uncovered : QRegion(area) - QRegion(m_image.rect()))
+        painter.fillRect(uncovered, palette().window());
     painter.drawImage(area.topLeft(), m_image, area);
 }
 

@@ -48,9 +48,9 @@ void placeTerritory(WindowState &state, PointList &points)
         if (x == 0)
             continue;
         ++points.PointCount;
-        locateErrors(fields.where(2 * k - 1), [&] { state.MapWorldX(x); });
+        locateErrors([&] { return fields.where(2 * k - 1); }, [&] { state.MapWorldX(x); });
         const double y = fields.prefix(2 * k);
-        locateErrors(fields.where(2 * k), [&] { state.MapWorldY(y); });
+        locateErrors([&] { return fields.where(2 * k); }, [&] { state.MapWorldY(y); });
         points.place(state, fields);
     }
 }
@@ -119,7 +119,7 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
             const QPoint at = convertPoint(state, fields, Pane::Overview, 1, 2);
             ++points.PointCount;
             points.place(state, fields);
-            locateErrors(fields.where(), [&] {
+            locateErrors([&] { return fields.where(); }, [&] {
                 drawPointMarker(map, qint16(at.x()), qint16(at.y()), state.SingleTotal != 0);
             });
         } else if (keyword == u"Total") {
@@ -145,7 +145,7 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
         if (p.y() < minRow) minRow = p.y();
         if (p.y() > maxRow) maxRow = p.y();
     }
-    locateErrors(file.displayName() + QStringLiteral(": centring the view"), [&] {
+    locateErrors([&] { return file.displayName() + QStringLiteral(": centring the view"); }, [&] {
         state.AnchorX = centre(minColumn, maxColumn, layout.innerWidth, QStringLiteral("a horizontal scroll value"));
         state.AnchorY = centre(minRow, maxRow, layout.innerHeight, QStringLiteral("a vertical scroll value"));
     });

@@ -2,14 +2,83 @@
 
 #include "spawn/spawnerror.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+QString embeddedMapPath()
+{
+    return QStringLiteral(":/spawnmap/worldmap.jpg");
+}
+
+constexpr int MapWidth = 1808;
+constexpr int MapHeight = 2616;
+// Colour JPEGs decode to 32-bit pixels.
+constexpr size_t MapBytes = size_t(MapWidth) * MapHeight * 4;
+
+// A picture of the size and format that the map decodes to, for the decoder to write into.
+// Most of a plain decoding's time goes to the kernel handing out the picture's memory one
+// small page at a time as the decoder first writes it; here it is handed out in one call
+// and, where the system allows, in huge pages. Null where that cannot be had: the decoder
+// then allocates as usual.
+QImage preparedMapPicture()
+{
+#ifdef Q_OS_LINUX
+    void *memory = mmap(nullptr, MapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    // Both are hints: without them the memory is only faulted in later, as usual.
+    madvise(memory, MapBytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(memory, MapBytes, MADV_POPULATE_WRITE);
+#endif
+    return QImage(static_cast<uchar *>(memory), MapWidth, MapHeight, MapWidth * 4, QImage::Format_RGB32,
+                  [](void *mapped) { munmap(mapped, MapBytes); }, memory);
+#else
+    return {};
+#endif
+}
+
+} // namespace
 
 QImage loadWorldMap()
 {
-    QImageReader reader(QStringLiteral(":/spawnmap/worldmap.jpg"));
-    QImage map = reader.read();
-    if (map.isNull())
+    QImageReader reader(embeddedMapPath());
+    // The reader decodes into a picture that already has the map's size and format.
+    QImage map = preparedMapPicture();
+    if (!reader.read(&map) || map.isNull())
         throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be decoded: %1").arg(reader.errorString()),
                          QStringLiteral("the embedded world map"));
     return map;
+}
+
+WorldMapDecoding::WorldMapDecoding()
+{
+    // Qt takes the first thread that asks for its thread data as the main thread; this one
+    // must be it, not the decoding thread.
+    QThread::currentThread();
+    // The first picture read looks the image plugins up along the library paths, which
+    // constructing the application object resets without a lock. Before that object exists,
+    // opening the map here, on this thread, does that lookup out of the decoding thread's way
+    // and loads the JPEG plugin; the thread is left the decoding alone.
+    if (!QCoreApplication::instance())
+        QImageReader(embeddedMapPath()).canRead();
+    m_map = std::async(std::launch::async, loadWorldMap);
+}
+
+WorldMapDecoding::~WorldMapDecoding()
+{
+    if (m_map.valid())
+        m_map.wait();
+}
+
+QImage WorldMapDecoding::take()
+{
+    return m_map.get();
 }

@@ -12,7 +12,7 @@ qint16 convertAxis(MapGeometry &geometry, const SpawnRecord &fields, Pane pane, 
 {
     const double world = fields.strict(field);
     qint16 result = 0;
-    locateErrors(fields.where(field), [&] {
+    locateErrors([&] { return fields.where(field); }, [&] {
         if (pane == Pane::Overview) {
             horizontal ? geometry.MapWorldX(world) : geometry.MapWorldY(world);
             result = horizontal ? geometry.PixelX : geometry.PixelY;
@@ -77,7 +77,7 @@ void drawSpawnOnTile(SpawnFile &file, MapGeometry &geometry, SpawnRecord &fields
     QString line;
     while (file.readLine(line)) {
         fields.assign(line, file.displayName(), file.lineNumber());
-        locateErrors(fields.where(), [&] {
+        locateErrors([&] { return fields.where(); }, [&] {
             const QString &keyword = fields.field(0);
             if (keyword == u"any") {
                 drawOutline(geometry, fields, canvas, Pane::Tile);

@@ -31,20 +31,22 @@ private:
     int m_lineNumber = 0;
 };
 
-// Runs `body`; an error from it that does not yet say where it happened is given `where`.
-template<typename Body>
-void locateErrors(const QString &where, Body &&body);
+// Runs `body`; an error from it that does not yet say where it happened is given the text
+// that `where()` returns. The text is only made when there is an error: the readers pass
+// here for every field.
+template<typename Where, typename Body>
+void locateErrors(Where &&where, Body &&body);
 
 #include "spawnerror.h"
 
-template<typename Body>
-void locateErrors(const QString &where, Body &&body)
+template<typename Where, typename Body>
+void locateErrors(Where &&where, Body &&body)
 {
     try {
         body();
     } catch (SpawnError &error) {
         if (error.where().isEmpty())
-            error.setWhere(where);
+            error.setWhere(where());
         throw;
     }
 }

@@ -1,0 +1,705 @@
+// spawnmap-bench: every hot path of the viewer against the floor that bounds it, in one run,
+// ending with a table of medians and their ratios. See bench/README.md.
+#include "fixtures.h"
+#include "processrace.h"
+
+#include "app/form1.h"
+#include "app/picturepane.h"
+#include "app/reporter.h"
+#include "app/worldmap.h"
+#include "geometry/spawndrawing.h"
+#include "spawn/spawnfile.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QFile>
+#include <QImageReader>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rounds whose untimed part dwarfs the timed one get a fixed count instead of filling the
+// minimum time: Form_Load needs a fresh copy of the map each round, and the window repaints
+// between drag steps.
+constexpr benchmark::IterationCount FormLoadRounds = 60;
+constexpr benchmark::IterationCount DragSteps = 3000;
+
+// The visible part of a pane, window pixels.
+constexpr int VisibleWidth = 751;
+constexpr int VisibleHeight = 497;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The window's boxes would wait for a click; the benchmark only needs to know of them.
+class CountingReporter : public Reporter {
+public:
+    void launchMessage(const QString &) override { ++messages; }
+    void error(const QString &text) override
+    {
+        ++messages;
+        lastError = text;
+    }
+    int messages = 0;
+    QString lastError;
+};
+
+struct Context {
+    QImage worldMap;
+    std::unique_ptr<BenchFixtures> fixtures;
+    QImage::Format screenFormat = QImage::Format_RGB32;
+};
+
+Context &context()
+{
+    static Context c;
+    return c;
+}
+
+// A window after start-up on `graph`, as the viewer shows it. The map is a copy of its own,
+// as the viewer's is, so that drawing on it never has to detach it first.
+struct LoadedWindow {
+    CountingReporter reporter;
+    std::unique_ptr<Form1> form;
+
+    explicit LoadedWindow(const QString &graph, bool shown = true)
+    {
+        form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter,
+                                       context().worldMap.copy());
+        if (form->Form_Load() != 0)
+            qFatal("start-up failed on %s: %s", qPrintable(graph), qPrintable(reporter.lastError));
+        if (shown) {
+            form->show();
+            if (!QTest::qWaitForWindowExposed(form.get()))
+                qFatal("the window was never exposed");
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+// Start-up as main() runs it once Qt is up: the map is decoded on its own thread while the
+// window is built, then Form_Load, until the window is ready to show. Tearing the window
+// down afterwards is not start-up and is not timed.
+void startUp(benchmark::State &state, const QString &graph)
+{
+    CountingReporter reporter;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        WorldMapDecoding decoding;
+        auto form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter, QImage());
+        form->Picture1->setPicture(decoding.take());
+        const int status = form->Form_Load();
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        if (status != 0) {
+            state.SkipWithError("start-up did not reach a window ready to show");
+            break;
+        }
+    }
+}
+
+// Form_Load alone, on a map already decoded: what start-up adds to the decoding.
+void formLoad(benchmark::State &state, const QString &graph)
+{
+    CountingReporter reporter;
+    for (auto _ : state) {
+        Form1 form(QStringList{QStringLiteral("vornex2")}, graph, reporter, context().worldMap.copy());
+        const auto begin = Clock::now();
+        const int status = form.Form_Load();
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        if (status != 0) {
+            state.SkipWithError("start-up failed");
+            break;
+        }
+    }
+}
+
+// The map decoded alone, the way the viewer decodes it: on its own thread, into prepared
+// memory, with nothing else going on. Like start-up, it is timed up to the decoded picture;
+// giving the picture back afterwards is not timed.
+void decodeWorldMap(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        WorldMapDecoding decoding;
+        QImage map = decoding.take();
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        benchmark::DoNotOptimize(map.constBits());
+    }
+}
+
+// The map decoded the plain way, on this thread into a picture the decoder allocates, as the
+// plain map program does. In a long-running process that memory is recycled from the last
+// round, which a starting viewer never has.
+void decodeWorldMapPlain(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        QImage map = QImageReader(QStringLiteral(":/spawnmap/worldmap.jpg")).read();
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        benchmark::DoNotOptimize(map.constBits());
+    }
+}
+
+void decodeTile(benchmark::State &state, int size)
+{
+    const QString path = context().fixtures->tilePath(size);
+    for (auto _ : state) {
+        QImageReader reader(path);
+        QImage tile = reader.read();
+        if (tile.isNull()) {
+            state.SkipWithError("the tile cannot be decoded");
+            break;
+        }
+        benchmark::DoNotOptimize(tile.constBits());
+    }
+}
+
+// The right-click zoom on the 1000-point spawn: header, the tile's one decoding, the spawn
+// drawn at tile scale. The repaint that follows runs between the timed zooms.
+void zoom(benchmark::State &state, int size)
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1000));
+    window.form->setMapsFolder(context().fixtures->mapsFolder(size));
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        const bool opened = window.form->openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        if (!opened) {
+            state.SkipWithError("the tile was not opened");
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// Pointer positions of a drag: the press at step 0, then steps that move the pane a few
+// pixels one way and back, so that every step moves it and it never reaches an edge.
+QPointF dragPosition(int step)
+{
+    if (step == 0)
+        return QPointF(400, 300);
+    return step % 2 ? QPointF(407, 303) : QPointF(393, 297);
+}
+
+// One drag step: the pane's move handler and its writes to the bars. The window repaints
+// between batches of steps, untimed, as it would between pointer events.
+void dragStep(benchmark::State &state, bool tile)
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1000));
+    Form1 &form = *window.form;
+    if (tile) {
+        form.setMapsFolder(context().fixtures->mapsFolder(2048));
+        if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
+            qFatal("the 2048 tile was not opened");
+        form.HScroll2->setValue(600);
+        form.VScroll2->setValue(600);
+        QCoreApplication::processEvents();
+    }
+    const QPointF start = dragPosition(0);
+    tile ? form.Picture2_MouseDown(1, 0, float(start.x()), float(start.y()))
+         : form.Picture1_MouseDown(1, 0, float(start.x()), float(start.y()));
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF at = dragPosition(++step);
+        const auto begin = Clock::now();
+        tile ? form.Picture2_MouseMove(1, 0, float(at.x()), float(at.y()))
+             : form.Picture1_MouseMove(1, 0, float(at.x()), float(at.y()));
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        if (step % 16 == 0)
+            QCoreApplication::processEvents();
+    }
+    tile ? form.Picture2_MouseUp(1, 0, 400, 300) : form.Picture1_MouseUp(1, 0, 400, 300);
+}
+
+// Drawing the visible area's worth of map with QPainter into a picture of the screen's
+// format: what any painting of that area costs at least.
+void drawImage(benchmark::State &state)
+{
+    QImage target(VisibleWidth, VisibleHeight, context().screenFormat);
+    const QRect source(520, 1050, VisibleWidth, VisibleHeight);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), context().worldMap, source);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// The pane painting its visible area, through Qt's widget painting, into a picture of the
+// screen's format.
+void paintPane(benchmark::State &state, bool tile)
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1000));
+    Form1 &form = *window.form;
+    PicturePane *pane = form.Picture1;
+    if (tile) {
+        form.setMapsFolder(context().fixtures->mapsFolder(2048));
+        if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
+            qFatal("the 2048 tile was not opened");
+        form.HScroll2->setValue(600);
+        form.VScroll2->setValue(600);
+        pane = form.Picture2;
+    }
+    QCoreApplication::processEvents();
+    const QRect visible(-pane->pos(), QSize(VisibleWidth, VisibleHeight));
+    QImage target(VisibleWidth, VisibleHeight, context().screenFormat);
+    for (auto _ : state) {
+        pane->render(&target, QPoint(), QRegion(visible), QWidget::RenderFlags());
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// The zoom's drawing of a spawn of outline records on a 1024 tile, reading the file as the
+// zoom does; its time per edge should not grow with the spawn.
+void zoomEdges(benchmark::State &state, int records)
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1), false);
+    Form1 &form = *window.form;
+    form.setMapsFolder(context().fixtures->mapsFolder(1024));
+    if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
+        qFatal("the 1024 tile was not opened");
+    const QString graph = context().fixtures->recordsSpawn(records);
+    for (auto _ : state) {
+        WindowState geometry = form.state();
+        const auto begin = Clock::now();
+        SpawnFile file(graph);
+        {
+            PaneCanvas canvas(*form.Picture2);
+            drawSpawnOnTile(file, geometry, geometry.LineFields, canvas, false);
+        }
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+    }
+    state.counters["edges/s"] = benchmark::Counter(double(records) * BenchFixtures::EdgesPerRecord,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps the median time per iteration of every benchmark, in seconds, besides printing the
+// usual console report.
+class FigureReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string &name = run.run_name.function_name;
+            // A single repetition has no aggregates: its one run is the figure.
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    m_medians[name] = seconds;
+                    m_haveMedian.insert(name);
+                }
+            } else if (!m_haveMedian.count(name)) {
+                m_medians[name] = seconds;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::optional<double> median(const std::string &name) const
+    {
+        const auto it = m_medians.find(name);
+        return it == m_medians.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+
+private:
+    std::map<std::string, double> m_medians;
+    std::set<std::string> m_haveMedian;
+};
+
+// ---- checks for work that should not be there ------------------------------------------
+
+// How many times one zoom opens the tile file: each decoding opens it afresh.
+int tileOpensPerZoom()
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1000), false);
+    window.form->setMapsFolder(context().fixtures->mapsFolder(1024));
+    const int fd = inotify_init1(IN_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    const QByteArray folder = QFile::encodeName(context().fixtures->mapsFolder(1024));
+    inotify_add_watch(fd, folder.constData(), IN_OPEN);
+    window.form->openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && QByteArray(event->name) == "20_17.jpg")
+                ++opens;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(fd);
+    return opens;
+}
+
+// Pane pixels painted per drag step, and whether the pane's picture stayed the one picture.
+struct PanRepaint {
+    double pixelsPerStep = 0;
+    bool pictureKept = false;
+};
+
+class PaintedArea : public QObject {
+public:
+    qint64 pixels = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+PanRepaint panRepaint(bool tile)
+{
+    LoadedWindow window(context().fixtures->pointsSpawn(1000));
+    Form1 &form = *window.form;
+    PicturePane *pane = form.Picture1;
+    if (tile) {
+        form.setMapsFolder(context().fixtures->mapsFolder(2048));
+        form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
+        form.HScroll2->setValue(600);
+        form.VScroll2->setValue(600);
+        pane = form.Picture2;
+    }
+    QCoreApplication::processEvents();
+    const qint64 key = pane->image().cacheKey();
+    const uchar *bits = pane->image().constBits();
+    PaintedArea area;
+    pane->installEventFilter(&area);
+    const QPointF start = dragPosition(0);
+    tile ? form.Picture2_MouseDown(1, 0, float(start.x()), float(start.y()))
+         : form.Picture1_MouseDown(1, 0, float(start.x()), float(start.y()));
+    constexpr int Steps = 20;
+    for (int step = 1; step <= Steps; ++step) {
+        const QPointF at = dragPosition(step);
+        tile ? form.Picture2_MouseMove(1, 0, float(at.x()), float(at.y()))
+             : form.Picture1_MouseMove(1, 0, float(at.x()), float(at.y()));
+        QCoreApplication::processEvents();
+    }
+    pane->removeEventFilter(&area);
+    return {double(area.pixels) / Steps, pane->image().cacheKey() == key && pane->image().constBits() == bits};
+}
+
+// ---- the whole process ---------------------------------------------------------------------
+
+struct ProcessFigures {
+    int runs = 0;
+    double viewerSeconds = 0, plainSeconds = 0;
+    double viewerKiB = 0, plainKiB = 0;
+    QString failure;
+};
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The viewer and the plain map program, each to its first painted frame, run after run,
+// alternately, in the order viewer-plain then plain-viewer so that neither always goes first.
+ProcessFigures raceProcesses(int runs)
+{
+    ProcessFigures figures;
+    QTemporaryDir programFolder;
+    const QString viewer = programFolder.filePath(QStringLiteral("spawnmap"));
+    // The viewer reads graph.txt beside itself: it runs from a program folder of its own.
+    if (!QFile::copy(QStringLiteral(VIEWER_PATH), viewer)
+        || !QFile::copy(context().fixtures->pointsSpawn(1000), programFolder.filePath(QStringLiteral("graph.txt")))) {
+        figures.failure = QStringLiteral("cannot make the viewer's program folder");
+        return figures;
+    }
+    QFile::setPermissions(viewer, QFile::permissions(viewer) | QFileDevice::ExeOwner);
+    const QString plain = QStringLiteral(PLAIN_PATH);
+    const QStringList quitEnv{QStringLiteral("SPAWNMAP_QUIT_ON_FIRST_PAINT=1")};
+    std::vector<double> viewerSeconds, plainSeconds, viewerKiB, plainKiB;
+    const auto once = [&](bool isViewer, bool keep) {
+        const QString launcher = QStringLiteral(LAUNCH_PATH);
+        const ProcessRun run = isViewer ? runProcess(launcher, viewer, {QStringLiteral("vornex2")}, quitEnv, 30000)
+                                        : runProcess(launcher, plain, {}, {}, 30000);
+        if (!run.ok) {
+            figures.failure = run.failure;
+            return false;
+        }
+        if (keep) {
+            (isViewer ? viewerSeconds : plainSeconds).push_back(run.seconds);
+            (isViewer ? viewerKiB : plainKiB).push_back(double(run.peakKiB));
+        }
+        return true;
+    };
+    // One unkept run each fills the file caches.
+    if (!once(true, false) || !once(false, false))
+        return figures;
+    for (int i = 0; i < runs; ++i) {
+        const bool viewerFirst = i % 2 == 0;
+        if (!once(viewerFirst, true) || !once(!viewerFirst, true))
+            return figures;
+    }
+    figures.runs = runs;
+    figures.viewerSeconds = medianOf(viewerSeconds);
+    figures.plainSeconds = medianOf(plainSeconds);
+    figures.viewerKiB = medianOf(viewerKiB);
+    figures.plainKiB = medianOf(plainKiB);
+    return figures;
+}
+
+// ---- the table ------------------------------------------------------------------------------
+
+QString formatSeconds(double s)
+{
+    if (s >= 1)
+        return QString::number(s, 'f', 3) + QStringLiteral(" s");
+    if (s >= 1e-3)
+        return QString::number(s * 1e3, 'f', 2) + QStringLiteral(" ms");
+    return QString::number(s * 1e6, 'f', 2) + QStringLiteral(" us");
+}
+
+class Table {
+public:
+    void row(const QString &figure, const QString &value, const QString &floor, const QString &floorValue,
+             const QString &ratio, const QString &target, std::optional<bool> met)
+    {
+        m_rows.push_back({figure, value, floor, floorValue, ratio, target,
+                          met ? (*met ? QStringLiteral("yes") : QStringLiteral("NO")) : QStringLiteral("-")});
+    }
+    void print() const
+    {
+        const QStringList head{QStringLiteral("figure"), QStringLiteral("median"), QStringLiteral("floor"),
+                               QStringLiteral("floor median"), QStringLiteral("ratio"), QStringLiteral("target"),
+                               QStringLiteral("met")};
+        std::vector<qsizetype> width(head.size());
+        for (qsizetype c = 0; c < head.size(); ++c) {
+            width[c] = head[c].size();
+            for (const QStringList &r : m_rows)
+                width[c] = std::max(width[c], r[c].size());
+        }
+        const auto line = [&](const QStringList &cells) {
+            QString text = QStringLiteral("|");
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                text += u' ' + cells[c].leftJustified(width[c]) + QStringLiteral(" |");
+            std::printf("%s\n", qPrintable(text));
+        };
+        line(head);
+        QStringList rule;
+        for (qsizetype w : width)
+            rule << QString(w, u'-');
+        line(rule);
+        for (const QStringList &r : m_rows)
+            line(r);
+    }
+
+private:
+    std::vector<QStringList> m_rows;
+};
+
+QString ratioText(double r)
+{
+    return QString::number(r, 'f', 2) + u'x';
+}
+
+int processRunsFrom(int &argc, char **argv)
+{
+    int runs = 15;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--process-runs="))
+            runs = arg.mid(15).toInt();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return runs;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int processRuns = processRunsFrom(argc, argv);
+    // Medians come from repetitions, run in random order across the benchmarks so that a
+    // figure and its floor see the same drift of the machine; the command line may say
+    // otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    const auto given = [&](const char *flag) {
+        return std::any_of(args.begin(), args.end(), [&](const char *a) { return QByteArray(a).startsWith(flag); });
+    };
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    if (!given("--benchmark_repetitions"))
+        args.push_back(repetitions);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleaving);
+    if (!given("--benchmark_display_aggregates_only"))
+        args.push_back(aggregatesOnly);
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
+        return 2;
+
+    QApplication app(argc, argv);
+    Context &c = context();
+    c.worldMap = loadWorldMap();
+    c.fixtures = std::make_unique<BenchFixtures>(c.worldMap);
+    {
+        // The format the window paints into: what the panes' pictures are drawn onto.
+        LoadedWindow probe(c.fixtures->pointsSpawn(1));
+        probe.form->repaint();
+        if (auto *device = dynamic_cast<QImage *>(probe.form->backingStore()->paintDevice()))
+            c.screenFormat = device->format();
+    }
+
+    using benchmark::kMicrosecond;
+    using benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("floor/decode-map", decodeWorldMap)->UseManualTime()->Unit(kMillisecond);
+    benchmark::RegisterBenchmark("info/decode-map-plain", decodeWorldMapPlain)->UseManualTime()->Unit(kMillisecond);
+    const std::vector<std::pair<std::string, QString>> startupSpawns{
+        {"1-point", c.fixtures->pointsSpawn(1)},
+        {"100-points", c.fixtures->pointsSpawn(100)},
+        {"1000-points", c.fixtures->pointsSpawn(1000)},
+        {"70-outlines", c.fixtures->outlinesSpawn()},
+    };
+    for (const auto &[name, graph] : startupSpawns)
+        benchmark::RegisterBenchmark(("startup/" + name).c_str(), startUp, graph)->UseManualTime()->Unit(kMillisecond);
+    for (const auto &[name, graph] : startupSpawns)
+        benchmark::RegisterBenchmark(("form-load/" + name).c_str(), formLoad, graph)
+            ->UseManualTime()->Unit(kMillisecond)->Iterations(FormLoadRounds);
+    for (int size : BenchFixtures::TileSizes) {
+        benchmark::RegisterBenchmark(("floor/decode-tile/" + std::to_string(size)).c_str(), decodeTile, size)
+            ->Unit(kMillisecond);
+        benchmark::RegisterBenchmark(("zoom/" + std::to_string(size)).c_str(), zoom, size)
+            ->UseManualTime()->Unit(kMillisecond);
+    }
+    benchmark::RegisterBenchmark("drag/overview", dragStep, false)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+    benchmark::RegisterBenchmark("drag/tile", dragStep, true)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+    benchmark::RegisterBenchmark("floor/draw-image", drawImage)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("paint/overview", paintPane, false)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("paint/tile", paintPane, true)->Unit(kMicrosecond);
+    for (int records : BenchFixtures::RecordCounts)
+        benchmark::RegisterBenchmark(("edges/" + std::to_string(records)).c_str(), zoomEdges, records)
+            ->UseManualTime()->Unit(kMillisecond);
+
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nWork that should not be there:\n");
+    const int opens = tileOpensPerZoom();
+    std::printf("  tile file opened per zoom (each decoding opens it): %d\n", opens);
+    for (bool tile : {false, true}) {
+        const PanRepaint pan = panRepaint(tile);
+        std::printf("  %s pane: %.0f pixels repainted per drag step (visible area %d); picture kept, not copied: %s\n",
+                    tile ? "tile" : "overview", pan.pixelsPerStep, VisibleWidth * VisibleHeight,
+                    pan.pictureKept ? "yes" : "NO");
+    }
+    // Opaque 32-bit pictures go onto either 32-bit screen format as a straight copy.
+    std::printf("  formats (QImage::Format): screen %d, map picture %d, tile picture %d\n", int(c.screenFormat),
+                int(c.worldMap.format()), int(QImage(c.fixtures->tilePath(512)).format()));
+
+    std::printf("\nWhole process, %d runs of each, alternately:\n", processRuns);
+    const ProcessFigures process = raceProcesses(processRuns);
+    if (!process.failure.isEmpty())
+        std::printf("  failed: %s\n", qPrintable(process.failure));
+
+    std::printf("\nFigures (medians; ratio = figure / floor, both measured in this run):\n\n");
+    Table table;
+    const auto median = [&](const std::string &name) { return reporter.median(name); };
+    const auto ratioRow = [&](const QString &figure, const std::string &name, const QString &floorName,
+                              const std::string &floor, std::optional<double> target) {
+        const auto value = median(name);
+        const auto floorValue = median(floor);
+        if (!value || !floorValue) {
+            table.row(figure, QStringLiteral("not run"), floorName, QString(), QString(), QString(), std::nullopt);
+            return;
+        }
+        const double r = *value / *floorValue;
+        table.row(figure, formatSeconds(*value), floorName, formatSeconds(*floorValue), ratioText(r),
+                  target ? QStringLiteral("<= %1x").arg(*target, 0, 'f', 2) : QStringLiteral("(no target)"),
+                  target ? std::optional<bool>(r <= *target) : std::nullopt);
+    };
+    for (const auto &[name, graph] : startupSpawns)
+        ratioRow(QStringLiteral("start-up, %1").arg(QString::fromStdString(name)), "startup/" + name,
+                 QStringLiteral("decode map"), "floor/decode-map", 1.10);
+    for (const auto &[name, graph] : startupSpawns)
+        ratioRow(QStringLiteral("(Form_Load alone, %1)").arg(QString::fromStdString(name)), "form-load/" + name,
+                 QStringLiteral("decode map"), "floor/decode-map", std::nullopt);
+    ratioRow(QStringLiteral("(decode map the plain way)"), "info/decode-map-plain", QStringLiteral("decode map"),
+             "floor/decode-map", std::nullopt);
+    for (int size : BenchFixtures::TileSizes)
+        ratioRow(QStringLiteral("zoom %1, 1000 points").arg(size), "zoom/" + std::to_string(size),
+                 QStringLiteral("decode tile %1").arg(size), "floor/decode-tile/" + std::to_string(size), 1.15);
+    for (const char *pane : {"overview", "tile"}) {
+        const auto value = median(std::string("drag/") + pane);
+        if (value)
+            table.row(QStringLiteral("drag step, %1").arg(QLatin1String(pane)), formatSeconds(*value),
+                      QStringLiteral("none"), QString(), QString(), QStringLiteral("<= 20 us"), *value <= 20e-6);
+    }
+    ratioRow(QStringLiteral("paint 751x497, overview"), "paint/overview", QStringLiteral("draw 751x497 image"),
+             "floor/draw-image", 1.2);
+    ratioRow(QStringLiteral("paint 751x497, tile"), "paint/tile", QStringLiteral("draw 751x497 image"),
+             "floor/draw-image", 1.2);
+    const double edges1k = double(BenchFixtures::RecordCounts[0]) * BenchFixtures::EdgesPerRecord;
+    const auto base = median("edges/" + std::to_string(BenchFixtures::RecordCounts[0]));
+    for (int records : BenchFixtures::RecordCounts) {
+        const auto value = median("edges/" + std::to_string(records));
+        if (!value || !base)
+            continue;
+        const double edges = double(records) * BenchFixtures::EdgesPerRecord;
+        const double perEdge = *value / edges;
+        const double basePerEdge = *base / edges1k;
+        const double rate = edges / *value;
+        table.row(QStringLiteral("zoom per edge, %1 records (%2 M edges/s)").arg(records).arg(rate / 1e6, 0, 'f', 2),
+                  formatSeconds(perEdge), QStringLiteral("per edge at 1000"), formatSeconds(basePerEdge),
+                  ratioText(perEdge / basePerEdge), QStringLiteral("<= 1.5x, >= 1 M/s"),
+                  perEdge / basePerEdge <= 1.5 && rate >= 1e6);
+    }
+    if (process.runs > 0) {
+        const double t = process.viewerSeconds / process.plainSeconds;
+        table.row(QStringLiteral("process to first frame, 1000 points"), formatSeconds(process.viewerSeconds),
+                  QStringLiteral("plain map program"), formatSeconds(process.plainSeconds), ratioText(t),
+                  QStringLiteral("<= 1.00x"), t <= 1.0);
+        const double m = process.viewerKiB / process.plainKiB;
+        table.row(QStringLiteral("process peak memory"), QStringLiteral("%1 MiB").arg(process.viewerKiB / 1024, 0, 'f', 1),
+                  QStringLiteral("plain map program"), QStringLiteral("%1 MiB").arg(process.plainKiB / 1024, 0, 'f', 1),
+                  ratioText(m), QStringLiteral("<= 1.15x"), m <= 1.15);
+    }
+    table.print();
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return process.failure.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,61 @@
+// spawnmap-plainmap: the floor of the viewer's whole-process figures. It does only what any
+// program showing the viewer's map must: start Qt, decode the same embedded JPEG, and show it
+// in a plain window of the viewer's size. It ends as soon as that window's first frame is
+// painted, the way the viewer does under SPAWNMAP_QUIT_ON_FIRST_PAINT.
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class MapWindow : public QWidget {
+public:
+    explicit MapWindow(QImage map)
+        : m_map(std::move(map))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setWindowTitle(QStringLiteral("Plain map"));
+        setFixedSize(768, 513);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        // The middle of the map, as the viewer shows a spawn near it.
+        const QPoint origin(520, 1050);
+        QPainter painter(this);
+        painter.drawImage(event->rect().topLeft(), m_map, event->rect().translated(origin));
+        if (!m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+    }
+
+private:
+    QImage m_map;
+    bool m_painted = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QImage map(QStringLiteral(":/spawnmap/worldmap.jpg"));
+    if (map.isNull()) {
+        std::fprintf(stderr, "spawnmap-plainmap: cannot decode the embedded map\n");
+        return 1;
+    }
+    MapWindow window(std::move(map));
+    window.show();
+    return app.exec();
+}
