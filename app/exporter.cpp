@@ -21,10 +21,6 @@ public:
     QString report;
 };
 
-// The visible part of the viewer's panes, in window pixels.
-constexpr int VisibleWidth = 751;
-constexpr int VisibleHeight = 497;
-
 QImage renderView(Form1 &form, const ExportOptions &options)
 {
     if (options.tile) {
@@ -40,7 +36,8 @@ QImage renderView(Form1 &form, const ExportOptions &options)
         return form.Picture2->image();
     }
     if (options.view)
-        return form.Picture1->image().copy(form.HScroll1->value(), form.VScroll1->value(), VisibleWidth, VisibleHeight);
+        return form.Picture1->image().copy(form.HScroll1->value(), form.VScroll1->value(), Form1::VisibleWidth,
+                                           Form1::VisibleHeight);
     return form.Picture1->image();
 }
 
@@ -122,6 +119,14 @@ QImage renderExport(const ExportOptions &options, const QImage &worldMap, QStrin
         error = stop.report();
         return {};
     }
+}
+
+QStringList exportInputs(const ExportOptions &options)
+{
+    QStringList inputs{options.graphPath};
+    if (options.tile)
+        inputs << options.mapsFolder + u'/' + *options.tile + QStringLiteral(".jpg");
+    return inputs;
 }
 
 void writePngAtomically(const QImage &picture, const QString &path, const QStringList &inputs)

@@ -26,6 +26,9 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
 // spawn on it. A null picture when the viewer would stop; `error` then has its report.
 QImage renderExport(const ExportOptions &options, const QImage &worldMap, QString &error);
 
+// The files an export reads: the spawn file and, for a tile, the tile's picture.
+QStringList exportInputs(const ExportOptions &options);
+
 // Writes `picture` as PNG through a temporary file in the output's folder that replaces
 // `path` only when complete. Refuses to write over any of `inputs`.
 void writePngAtomically(const QImage &picture, const QString &path, const QStringList &inputs);

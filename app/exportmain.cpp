@@ -33,10 +33,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(error));
             return 1;
         }
-        QStringList inputs{options->graphPath};
-        if (options->tile)
-            inputs << options->mapsFolder + u'/' + *options->tile + QStringLiteral(".jpg");
-        writePngAtomically(picture, options->output, inputs);
+        writePngAtomically(picture, options->output, exportInputs(*options));
     } catch (const SpawnError &stop) {
         std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(stop.report()));
         return 1;

@@ -22,13 +22,9 @@
 
 namespace {
 
-// The visible part of a pane (window pixels): the inner area less the vertical bar, and
-// the height of the vertical bars.
-constexpr int VisibleWidth = 751;
-constexpr int VisibleHeight = 497;
 // Overview drag bounds: the map's size less the visible area.
-constexpr float MapDragBoundX = 1808 - VisibleWidth;
-constexpr float MapDragBoundY = 2616 - VisibleHeight;
+constexpr float MapDragBoundX = 1808 - Form1::VisibleWidth;
+constexpr float MapDragBoundY = 2616 - Form1::VisibleHeight;
 
 const QString HintZoomOut = QStringLiteral("Zoom Out ( click derecho )");
 const QString HintZoomIn = QStringLiteral("Zoom In ( click derecho )");
@@ -338,13 +334,17 @@ void Form1::zoomToRegion(float X, float Y)
     openTile(TileColumnAt(X), TileRowAt(Y));
 }
 
+QString Form1::tilePath(qint16 column, qint16 row) const
+{
+    return m_mapsFolder + u'/' + tileName(column, row) + QStringLiteral(".jpg");
+}
+
 bool Form1::openTile(qint16 column, qint16 row)
 {
     // The chosen tile is kept in the anchors even when it has no file.
     m_state.AnchorX = column;
     m_state.AnchorY = row;
-    const QString name = tileName(column, row);
-    const QString tilePath = m_mapsFolder + u'/' + name + QStringLiteral(".jpg");
+    const QString tilePath = this->tilePath(column, row);
     if (!QFileInfo(tilePath).isFile())
         return false;
 
@@ -384,7 +384,7 @@ bool Form1::openTile(qint16 column, qint16 row)
         m_state.TileHeight = roundTo16(Picture2->height(), QStringLiteral("a tile height"));
     });
     m_state.setTileOrigin(m_state.AnchorX, m_state.AnchorY);
-    m_tileName = name;
+    m_tileName = tileName(column, row);
 
     {
         SpawnFile file(graphPath());
@@ -437,8 +437,7 @@ QString Form1::pointerText(PicturePane *pane, QPointF at) const
     if (pane == Picture1) {
         worldX = at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / 1808.0 + m_state.WorldMinX;
         worldY = at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / 2616.0 + m_state.WorldMinY;
-        region = QStringLiteral("%1_%2").arg(std::floor(at.x() / (1808.0 / 11.0)) + 16)
-                     .arg(std::floor(at.y() / (2616.0 / 16.0)) + 10);
+        region = tileName(TileColumnAt(float(at.x())), TileRowAt(float(at.y())));
     } else {
         worldX = m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth);
         worldY = m_state.TileOriginY + at.y() * RegionTileSize / qMax<int>(1, m_state.TileHeight);

@@ -22,6 +22,11 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
+    // The visible part of a pane (window pixels): the inner width less the vertical bar, and
+    // the height of the vertical bars.
+    static constexpr int VisibleWidth = 751;
+    static constexpr int VisibleHeight = 497;
+
     // `arguments` is the command line without the program name; `graphPath` is the spawn
     // file (graph.txt in the program's folder). `worldMap` is the decoded embedded world map.
     Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
@@ -48,6 +53,8 @@ public:
     const QString &graphPath() const { return m_graphPath; }
     // Where region tiles are looked up, relative to the working folder: "maps".
     void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
+    // The file of region tile `column`_`row`, relative to the working folder.
+    QString tilePath(qint16 column, qint16 row) const;
     // Opens region tile `column`_`row` as a right-click on it does; false when it has no file.
     // Raises SpawnError where the program must stop.
     bool openTile(qint16 column, qint16 row);

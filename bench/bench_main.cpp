@@ -46,8 +46,8 @@ constexpr benchmark::IterationCount FormLoadRounds = 60;
 constexpr benchmark::IterationCount DragSteps = 3000;
 
 // The visible part of a pane, window pixels.
-constexpr int VisibleWidth = 751;
-constexpr int VisibleHeight = 497;
+constexpr int VisibleWidth = Form1::VisibleWidth;
+constexpr int VisibleHeight = Form1::VisibleHeight;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -204,6 +204,16 @@ QPointF dragPosition(int step)
     return step % 2 ? QPointF(407, 303) : QPointF(393, 297);
 }
 
+// The 2048 tile, scrolled away from its corner so that drags can go either way.
+void openScrolledTile(Form1 &form)
+{
+    form.setMapsFolder(context().fixtures->mapsFolder(2048));
+    if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
+        qFatal("the 2048 tile was not opened");
+    form.HScroll2->setValue(600);
+    form.VScroll2->setValue(600);
+}
+
 // One drag step: the pane's move handler and its writes to the bars. The window repaints
 // between batches of steps, untimed, as it would between pointer events.
 void dragStep(benchmark::State &state, bool tile)
@@ -211,11 +221,7 @@ void dragStep(benchmark::State &state, bool tile)
     LoadedWindow window(context().fixtures->pointsSpawn(1000));
     Form1 &form = *window.form;
     if (tile) {
-        form.setMapsFolder(context().fixtures->mapsFolder(2048));
-        if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
-            qFatal("the 2048 tile was not opened");
-        form.HScroll2->setValue(600);
-        form.VScroll2->setValue(600);
+        openScrolledTile(form);
         QCoreApplication::processEvents();
     }
     const QPointF start = dragPosition(0);
@@ -256,11 +262,7 @@ void paintPane(benchmark::State &state, bool tile)
     Form1 &form = *window.form;
     PicturePane *pane = form.Picture1;
     if (tile) {
-        form.setMapsFolder(context().fixtures->mapsFolder(2048));
-        if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
-            qFatal("the 2048 tile was not opened");
-        form.HScroll2->setValue(600);
-        form.VScroll2->setValue(600);
+        openScrolledTile(form);
         pane = form.Picture2;
     }
     QCoreApplication::processEvents();
