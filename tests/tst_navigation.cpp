@@ -32,6 +32,8 @@ private slots:
     void returnRestoresOverview();
     void rightClickDuringLeftDrag();
     void truncatedTileShowsWhatDecodes();
+    void realWorldTiles_data();
+    void realWorldTiles();
     void zoomErrors_data();
     void zoomErrors();
     void wheelMovesTheBars();
@@ -440,6 +442,42 @@ void TestNavigation::truncatedTileShowsWhatDecodes()
     QVERIFY(w.Picture2->isVisible());
     QCOMPARE(w.Picture2->size(), QSize(800, 600));
     QCOMPARE(w.state().TileWidth, qint16(800));
+}
+
+void TestNavigation::realWorldTiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");   // empty: the tile opens
+    QTest::newRow("baseline") << "testorig.jpg" << "";
+    QTest::newRow("progressive") << "testimgint.jpg" << "";
+    QTest::newRow("arithmetic-coded") << "testimgari.jpg" << "";
+    QTest::newRow("12-bit samples") << "monkey12.jpg" << "Bad picture: maps/20_17.jpg cannot be";
+}
+
+void TestNavigation::realWorldTiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    open();
+    Form1 &w = *m_f->form;
+    QVERIFY(QFile::copy(QStringLiteral(TESTDATA_DIR "/jpeg/") + file, QStringLiteral("maps/20_17.jpg")));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    if (!error.isEmpty()) {
+        QCOMPARE(m_f->reporter.errors.size(), 1);
+        QVERIFY2(m_f->reporter.errors[0].startsWith(error), qPrintable(m_f->reporter.errors[0]));
+        QVERIFY(!w.Picture2->isVisible());
+        return;
+    }
+    QVERIFY2(m_f->reporter.errors.isEmpty(), qPrintable(m_f->reporter.errors.join(u'\n')));
+    // Smaller than the visible area: the pane stays in the corner whatever the bars do.
+    QCOMPARE(w.Picture2->geometry(), QRect(0, 0, 227, 149));
+    QCOMPARE(QPoint(w.HScroll2->maximum(), w.VScroll2->maximum()), QPoint(0, 0));
+    // (10000, -20000) on a 227 by 149 tile: column 69.57 rounds to 70, row 58.39 to 58.
+    QCOMPARE(w.Picture2->image().pixel(70 - 4, 58), qRgb(0, 255, 0));
+    press(QPoint(100, 100));
+    moveTo(QPoint(60, 40));
+    release(QPoint(60, 40));
+    QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
 }
 
 void TestNavigation::zoomErrors_data()
