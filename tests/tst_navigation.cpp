@@ -460,7 +460,10 @@ void TestNavigation::realWorldTiles()
     QFETCH(QString, error);
     open();
     Form1 &w = *m_f->form;
-    QVERIFY(QFile::copy(QStringLiteral(TESTDATA_DIR "/jpeg/") + file, QStringLiteral("maps/20_17.jpg")));
+    const QString picture = QStringLiteral(SHARED_JPEG_DIR "/") + file;
+    if (!QFile::exists(picture))
+        QSKIP("the shared JPEG test pictures are not beside this checkout");
+    QVERIFY(QFile::copy(picture, QStringLiteral("maps/20_17.jpg")));
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     if (!error.isEmpty()) {
         QCOMPARE(m_f->reporter.errors.size(), 1);
