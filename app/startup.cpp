@@ -111,7 +111,7 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
                                           QStringLiteral("a scroll maximum"));
             state.setMapConstants();
         }
-        const QString &keyword = fields.field(0);
+        const QStringView keyword = fields.field(0);
         if (keyword == u"any") {
             placeTerritory(state, points);
             drawOutline(state, fields, map, Pane::Overview);
@@ -123,11 +123,11 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
                 drawPointMarker(map, qint16(at.x()), qint16(at.y()), state.SingleTotal != 0);
             });
         } else if (keyword == u"Total") {
-            *result.caption += QStringLiteral("   ( Total = ") + fields.field(1) + QStringLiteral(" )");
+            *result.caption += QStringLiteral("   ( Total = ") + fields.field(1).toString() + QStringLiteral(" )");
         } else if (keyword == u"Respawn") {
-            *result.caption += QStringLiteral("   ( Respawn = ") + fields.field(1) + QStringLiteral(" )");
+            *result.caption += QStringLiteral("   ( Respawn = ") + fields.field(1).toString() + QStringLiteral(" )");
         } else if (keyword == u"Comentario") {
-            const QString &comment = fields.field(1);
+            const QString comment = fields.field(1).toString();
             const auto [width, height] = commentBoxSize(characterCount(comment));
             result.commentWidth = width;
             if (height)

@@ -78,7 +78,7 @@ void drawSpawnOnTile(SpawnFile &file, MapGeometry &geometry, SpawnRecord &fields
     while (file.readLine(line)) {
         fields.assign(line, file.displayName(), file.lineNumber());
         locateErrors([&] { return fields.where(); }, [&] {
-            const QString &keyword = fields.field(0);
+            const QStringView keyword = fields.field(0);
             if (keyword == u"any") {
                 drawOutline(geometry, fields, canvas, Pane::Tile);
             } else if (keyword == u"sin") {

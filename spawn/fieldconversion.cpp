@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -38,10 +39,12 @@ qsizetype numberLength(QStringView s)
     return mantissaEnd;
 }
 
-// `s` is known to hold only a well-formed decimal number.
+// `s` is known to hold only a well-formed decimal number, so only ASCII.
 double parseNumber(QStringView s)
 {
-    std::string ascii = s.toLatin1().toStdString();
+    std::string ascii(size_t(s.size()), '\0');
+    for (qsizetype i = 0; i < s.size(); ++i)
+        ascii[size_t(i)] = char(s[i].unicode());
     const char *begin = ascii.data();
     const char *end = begin + ascii.size();
     bool negative = false;
@@ -66,10 +69,15 @@ bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 double numericPrefixValue(QStringView field)
 {
+    const auto ignored = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+    if (std::none_of(field.begin(), field.end(), ignored)) {
+        const qsizetype length = numberLength(field);
+        return length == 0 ? 0.0 : parseNumber(field.left(length));
+    }
     QString packed;
     packed.reserve(field.size());
     for (QChar c : field) {
-        if (c != u' ' && c != u'\t' && c != u'\n')
+        if (!ignored(c))
             packed.append(c);
     }
     const qsizetype length = numberLength(packed);

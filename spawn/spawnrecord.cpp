@@ -2,16 +2,23 @@
 
 #include "fieldconversion.h"
 
+#include <QStringTokenizer>
+
 #include <cmath>
 
 void SpawnRecord::assign(const QString &line, const QString &fileName, int lineNumber)
 {
-    m_fields = line.isEmpty() ? QStringList() : line.split(u',');
+    m_line = line;
+    m_fields.clear();
+    if (!m_line.isEmpty()) {
+        for (QStringView field : QStringTokenizer(m_line, u','))
+            m_fields.append(field);
+    }
     m_fileName = fileName;
     m_lineNumber = lineNumber;
 }
 
-const QString &SpawnRecord::field(int index) const
+QStringView SpawnRecord::field(int index) const
 {
     if (index < 0 || index >= m_fields.size()) {
         const QString have = m_fields.isEmpty() ? QStringLiteral("is empty")
@@ -46,7 +53,7 @@ QString SpawnRecord::where() const
 
 QString SpawnRecord::where(int index) const
 {
-    QString text = index < m_fields.size() ? m_fields[index] : QString();
+    QString text = index < m_fields.size() ? m_fields[index].toString() : QString();
     text.replace(u'\n', QStringLiteral("\\n"));
     if (text.size() > 40)
         text = text.left(40) + QStringLiteral("...");

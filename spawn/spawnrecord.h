@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 
 // The comma-separated fields of the spawn-file line being handled, with where that line
 // came from so that every error names its file, line and field.
@@ -13,8 +14,9 @@ public:
     void assign(const QString &line, const QString &fileName, int lineNumber);
 
     qsizetype count() const { return m_fields.size(); }
-    // Field `index`; raises SubscriptOutOfRange when the line is too short.
-    const QString &field(int index) const;
+    // Field `index`, valid until the next assign; raises SubscriptOutOfRange when the line
+    // is too short.
+    QStringView field(int index) const;
     // The field by the strict conversion; raises TypeMismatch (not a number) or Overflow.
     double strict(int index) const;
     // The field's numeric-prefix value; only a missing field can fail.
@@ -26,7 +28,9 @@ public:
     QString where(int index) const;
 
 private:
-    QStringList m_fields;
+    // Views into m_line: a line's fields cost no allocation of their own.
+    QString m_line;
+    QList<QStringView> m_fields;
     QString m_fileName;
     int m_lineNumber = 0;
 };

@@ -368,7 +368,7 @@ void TestGeometry::tileDrawingReadsOnlyAnyAndSin()
     drawSpawnOnTile(file, tile, fields, canvas, false);
     QCOMPARE(canvas.shapes, (QStringList{"line 153,201 162,201 65280", "line 157,197 157,206 65280",
                                          "line -20,0 -11,0 65280", "line -16,-4 -16,5 65280"}));
-    QCOMPARE(fields.field(0), QStringLiteral("sin"));
+    QCOMPARE(fields.field(0).toString(), QStringLiteral("sin"));
 
     SpawnFile withEmptyLine(QByteArray("title\r\n\r\nsin,1,2"), QStringLiteral("graph.txt"));
     try {

@@ -354,7 +354,7 @@ void TestNavigation::graphChangedSinceStartup()
     // The map still shows the old point, at map pixel (708, 1208), and not the new one.
     QCOMPARE(w.Picture1->image().pixel(708 - 4, 1208), qRgb(0, 255, 0));
     QVERIFY(w.Picture1->image().pixel(758 - 4, 1208) != qRgb(0, 255, 0));
-    QCOMPARE(w.state().LineFields.field(0), QStringLiteral("Total"));
+    QCOMPARE(w.state().LineFields.field(0).toString(), QStringLiteral("Total"));
 }
 
 void TestNavigation::returnRestoresOverview()

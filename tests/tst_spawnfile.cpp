@@ -92,7 +92,7 @@ void TestSpawnFile::fields()
     record.assign(line, QStringLiteral("graph.txt"), 1);
     QStringList got;
     for (int i = 0; i < record.count(); ++i)
-        got << record.field(i);
+        got << record.field(i).toString();
     QCOMPARE(got, expected);
 }
 
