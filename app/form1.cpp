@@ -6,9 +6,7 @@
 #include "reporter.h"
 #include "spawn/spawnfile.h"
 
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
@@ -199,7 +197,7 @@ void Form1::applyStartup(const StartupResult &result)
         Picture1->show();
         Picture1->setLeft(0);
         Picture1->setTop(0);
-        Picture1->resize(1808, 2616);
+        Picture1->resize(m_state.MapWidth, m_state.MapHeight);
         HScroll1->setMaximum(result.hScrollMax);
         VScroll1->setMaximum(result.vScrollMax);
     }
@@ -435,8 +433,9 @@ QString Form1::pointerText(PicturePane *pane, QPointF at) const
     double worldX = 0, worldY = 0;
     QString region;
     if (pane == Picture1) {
-        worldX = at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / 1808.0 + m_state.WorldMinX;
-        worldY = at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / 2616.0 + m_state.WorldMinY;
+        // The map transforms run backwards: map pixels to world units.
+        worldX = at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / m_state.MapWidth + m_state.WorldMinX;
+        worldY = at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / m_state.MapHeight + m_state.WorldMinY;
         region = tileName(TileColumnAt(float(at.x())), TileRowAt(float(at.y())));
     } else {
         worldX = m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth);
