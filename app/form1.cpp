@@ -1,9 +1,13 @@
 #include "form1.h"
 
+#include "commentbox.h"
+#include "fonts.h"
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
 #include "picturepane.h"
+#include "hintbox.h"
 #include "reporter.h"
+#include "scrollbar.h"
 #include "spawn/spawnfile.h"
 
 #include <QEvent>
@@ -36,17 +40,21 @@ QPalette redText(QPalette palette)
 
 QScrollBar *makeBar(Qt::Orientation orientation, int maximum, QRect geometry, bool shown, QWidget *parent)
 {
-    auto *bar = new QScrollBar(orientation, parent);
+    auto *bar = new ScrollBar(orientation, parent);
     bar->setRange(0, maximum);
     bar->setSingleStep(10);
     bar->setPageStep(10);
     bar->setGeometry(geometry);
     bar->setFocusPolicy(Qt::StrongFocus);
-    // Qt inverts the keys of every scroll bar; a horizontal one must move right on Right.
-    if (orientation == Qt::Horizontal)
-        bar->setInvertedControls(false);
     bar->setVisible(shown);
     return bar;
+}
+
+// The window system reads "[*]" in a title as the modified-document mark; doubled, it
+// shows as written.
+QString literalTitle(QString title)
+{
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 QString tileName(qint16 column, qint16 row)
@@ -70,6 +78,7 @@ Form1::~Form1() = default;
 
 void Form1::createControls(QImage worldMap)
 {
+    loadEmbeddedFonts();
     setWindowTitle(QStringLiteral("Vornex Map"));
     setWindowIcon(QIcon(QStringLiteral(":/spawnmap/spawnmap.png")));
     setFixedSize(768, 513);
@@ -103,39 +112,16 @@ void Form1::createControls(QImage worldMap)
     VScroll1 = makeBar(Qt::Vertical, 1476, QRect(752, 0, 17, 497), true, this);
     HScroll1 = makeBar(Qt::Horizontal, 1642, QRect(0, 496, 753, 17), true, this);
 
-    Text2 = new QLineEdit(QStringLiteral("Zoom In ( click Derecho )"), this);
+    Text2 = new HintBox(QStringLiteral("Zoom In ( click Derecho )"), this);
     Text2->setGeometry(624, 480, 129, 17);
-    Text2->setReadOnly(true);
     Text2->setPalette(redText(Text2->palette()));
-    Text2->setEnabled(false);
-    // A size at which the whole hint fits in its 129-pixel box.
-    QFont hintFont = Text2->font();
-    hintFont.setPixelSize(10);
-    Text2->setFont(hintFont);
-    Text2->setTextMargins(0, 0, 0, 0);
 
     HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, this);
     VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, this);
 
-    Text1 = new QPlainTextEdit(this);
+    Text1 = new CommentBox(this);
     Text1->setGeometry(8, 8, 49, 19);
-    Text1->setReadOnly(true);
     Text1->setPalette(redText(Text1->palette()));
-    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPixelSize(13);
-    fixed.setWeight(QFont::Normal);
-    // Full hinting gives the whole 8-pixel advance that the box widths are made for.
-    fixed.setHintingPreference(QFont::PreferFullHinting);
-    Text1->setFont(fixed);
-    // One pixel of frame and two of margin on each side: 91 characters fit in 8 x 91 + 9.
-    Text1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Text1->setLineWidth(1);
-    Text1->document()->setDocumentMargin(2);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text1->hide();
 
     setTabOrder(HScroll1, VScroll1);
@@ -192,7 +178,7 @@ int Form1::Form_Load()
 void Form1::applyStartup(const StartupResult &result)
 {
     if (result.caption)
-        setWindowTitle(*result.caption);
+        setWindowTitle(literalTitle(*result.caption));
     if (result.mapShown) {
         Picture1->show();
         Picture1->setLeft(0);
@@ -346,6 +332,7 @@ bool Form1::openTile(qint16 column, qint16 row)
     if (!QFileInfo(tilePath).isFile())
         return false;
 
+    QWidget *const focused = focusWidget();
     Picture1->hide();
     HScroll1->hide();
     VScroll1->hide();
@@ -390,11 +377,24 @@ bool Form1::openTile(qint16 column, qint16 row)
         drawSpawnOnTile(file, m_state, m_state.LineFields, canvas, m_state.SingleTotal != 0);
     }
     Picture2->show();
+    afterViewSwitch(focused, {{HScroll1, HScroll2}, {VScroll1, VScroll2}, {Picture1, Picture2}});
     return true;
+}
+
+void Form1::afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts)
+{
+    // The hidden pane lost its mouse grab: the left release that would end its drag never comes.
+    endDrag();
+    // The keys go on panning what is shown.
+    for (const auto &[hidden, shown] : counterparts) {
+        if (focused == hidden)
+            shown->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Form1::returnToOverview()
 {
+    QWidget *const focused = focusWidget();
     Picture2->hide();
     Picture1->show();
     HScroll1->show();
@@ -402,6 +402,7 @@ void Form1::returnToOverview()
     HScroll2->hide();
     VScroll2->hide();
     Text2->setText(HintZoomIn);
+    afterViewSwitch(focused, {{HScroll2, HScroll1}, {VScroll2, VScroll1}, {Picture2, Picture1}});
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

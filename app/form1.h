@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class PicturePane;
 class QFrame;
@@ -85,6 +87,8 @@ private:
     void applyStartup(const StartupResult &result);
     void zoomToRegion(float X, float Y);
     void returnToOverview();
+    // Ends a drag and hands the keyboard focus from a control the switch hid to its counterpart.
+    void afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts);
     // Pane pixels X, Y become the drag anchor.
     void startDrag(PicturePane *pane, float X, float Y);
     void endDrag();

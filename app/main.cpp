@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "picturepane.h"
+#include "platform.h"
 #include "reporter.h"
 #include "spawn/spawnerror.h"
 #include "worldmap.h"
@@ -48,13 +49,17 @@ int main(int argc, char *argv[])
     // The map is decoded while Qt, the window and its controls are set up; it is taken, and
     // its errors reported, where the viewer always needed it: before start-up runs.
     WorldMapDecoding worldMapDecoding;
+    // Taken before Qt removes its own options from argv: the browser's "vornex2" is checked
+    // against the command line as it came.
+    const QStringList launchArgs = launchArguments(argc, argv);
+    prepareViewerPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
     MessageBoxReporter reporter;
     const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
     // The window is built while the map is still being decoded; its map pane gets the map
     // once it is there.
-    Form1 form(QApplication::arguments().mid(1), graphPath, reporter, QImage());
+    Form1 form(launchArgs, graphPath, reporter, QImage());
     try {
         form.Picture1->setPicture(worldMapDecoding.take());
     } catch (const SpawnError &error) {

@@ -1,5 +1,7 @@
 #include "picturepane.h"
 
+#include "geometry/linepixels.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
@@ -119,8 +121,17 @@ void PaneCanvas::usePen(int colour)
 
 void PaneCanvas::drawLine(QPoint from, QPoint to, int colour)
 {
+    // Qt's own 1-pixel line leaves out whichever end has the larger coordinate, so an edge
+    // drawn leftwards or upwards would lose its first end point: the pixels are ours.
     usePen(colour);
-    m_painter.drawLine(from, to);
+    const QRect bounds = m_target.rect();
+    m_points.clear();
+    forEachLinePixel(from, to, [&](int x, int y) {
+        if (bounds.contains(x, y))
+            m_points.append(QPoint(x, y));
+    });
+    if (!m_points.isEmpty())
+        m_painter.drawPoints(m_points.constData(), int(m_points.size()));
 }
 
 void PaneCanvas::drawCircle(QPoint centre, int radius, int colour)

@@ -3,6 +3,7 @@
 #include "geometry/canvas.h"
 
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QWidget>
 
@@ -66,4 +67,5 @@ private:
     QImage m_target;
     QPainter m_painter;
     int m_colour = -1;
+    QList<QPoint> m_points;   // one line's pixels, reused
 };

@@ -63,7 +63,8 @@ double parseNumber(QStringView s)
     return negative ? -value : value;
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+// Only the blank surrounds a strict number; a tab makes the field text.
+bool isBlank(QChar c) { return c == u' '; }
 
 } // namespace
 

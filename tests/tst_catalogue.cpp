@@ -48,14 +48,16 @@ private slots:
     void badSpawnFiles();
     void graphIsAFolderOrUnreadable();
     void largeSpawnFile();
+    void launchCommandLines_data();
+    void launchCommandLines();
 
 private:
     // Runs a copy of the viewer in `folder`, where graph.txt is already laid out.
-    Outcome run(const QTemporaryDir &folder);
+    Outcome run(const QTemporaryDir &folder, const QStringList &arguments = {QStringLiteral("vornex2")});
     void checkBounds(const Outcome &outcome);
 };
 
-Outcome TestCatalogue::run(const QTemporaryDir &folder)
+Outcome TestCatalogue::run(const QTemporaryDir &folder, const QStringList &arguments)
 {
     const QString viewer = folder.filePath(QStringLiteral("spawnmap"));
     if (!QFile::exists(viewer) && !QFile::copy(QStringLiteral(VIEWER_PATH), viewer))
@@ -69,7 +71,7 @@ Outcome TestCatalogue::run(const QTemporaryDir &folder)
     process.setWorkingDirectory(folder.path());
     QElapsedTimer timer;
     timer.start();
-    process.start(viewer, {QStringLiteral("vornex2")});
+    process.start(viewer, arguments);
     Outcome outcome;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -214,6 +216,37 @@ void TestCatalogue::largeSpawnFile()
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     qInfo("50 MB graph.txt: %lld ms, peak memory of the viewer runs so far %ld KiB", outcome.milliseconds, usage.ru_maxrss);
+}
+
+void TestCatalogue::launchCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // Qt's own options are arguments like any other: the browser's command line is "vornex2".
+    QTest::newRow("-reverse") << QStringList{"-reverse", "vornex2"};
+    QTest::newRow("-style fusion") << QStringList{"-style", "fusion", "vornex2"};
+    QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "X", "vornex2"};
+    QTest::newRow("after") << QStringList{"vornex2", "-reverse"};
+    QTest::newRow("empty second") << QStringList{"vornex2", ""};
+}
+
+void TestCatalogue::launchCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("graph.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("T\r\nsin,0,0");
+    file.close();
+    const Outcome outcome = run(folder, arguments);
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY(!outcome.crashed);
+    QVERIFY2(outcome.errors.contains(QStringLiteral("Debe ejecutar el programa desde el archivo Vornex2.exe")),
+             qPrintable(outcome.errors));
+    QVERIFY(!outcome.shown);
+
+    // The same folder opens with the browser's command line.
+    QFile::remove(folder.filePath(QStringLiteral("shown.png")));
+    QCOMPARE(run(folder).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

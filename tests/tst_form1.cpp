@@ -1,14 +1,17 @@
 #include "app/picturepane.h"
 #include "formfixture.h"
+#include "geometry/mapgeometry.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -21,9 +24,14 @@ private slots:
     void commentFont();
     void comment_data();
     void comment();
+    void commentLineInsideFrame();
     void captionAndView();
+    void captionAsRead_data();
+    void captionAsRead();
     void noDataRecord();
     void markerPixels();
+    void outlineVertices_data();
+    void outlineVertices();
     void launchMessage_data();
     void launchMessage();
     void startupErrors_data();
@@ -159,12 +167,55 @@ void TestForm1::comment()
         QCOMPARE(block.layout()->lineCount(), lines);
 }
 
+// Rows of `picture` that hold the comment's red ink.
+static QList<int> inkRows(const QImage &picture)
+{
+    QList<int> rows;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() - c.green() > 60 && c.red() - c.blue() > 60) {
+                rows << y;
+                break;
+            }
+        }
+    return rows;
+}
+
+void TestForm1::commentLineInsideFrame()
+{
+    // One line with descenders in the 19-pixel box: a clear row between the lowest ink and
+    // the frame, and the descenders drawn whole.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nComentario,gjpqy Ag"), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage box = w.Text1->grab().toImage();
+    QCOMPARE(box.height(), 19);
+    const QList<int> rows = inkRows(box);
+    QVERIFY(!rows.isEmpty());
+    QVERIFY2(rows.first() >= 2 && rows.last() <= box.height() - 3, qPrintable(QString::number(rows.last())));
+
+    QImage reference(200, 40, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setFont(w.Text1->font());
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawText(QPoint(4, 20), QStringLiteral("gjpqy Ag"));
+    }
+    QCOMPARE(rows.size(), inkRows(reference).size());
+}
+
 void TestForm1::captionAndView()
 {
     FormFixture f;
     QCOMPARE(f.load("Lobo gris\r\nTotal,3\r\nRespawn,10 min\r\nsin,0,0\r\n"), 0);
     Form1 &w = *f.form;
-    QCOMPARE(w.windowTitle(), QStringLiteral("Lobo gris   ( Total = 3 )   ( Respawn = 10 min )"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowHandle()->title(), QStringLiteral("Lobo gris   ( Total = 3 )   ( Respawn = 10 min )"));
     QVERIFY(w.Picture1->isVisibleTo(&w));
     QCOMPARE(w.Picture1->size(), QSize(1808, 2616));
     QCOMPARE(w.HScroll1->maximum(), 1057);
@@ -173,7 +224,30 @@ void TestForm1::captionAndView()
     QCOMPARE(w.VScroll1->value(), 1052);
     QCOMPARE(w.Picture1->pos(), QPoint(-274, -1052));
     QCOMPARE(w.state().Dragging, qint16(0));
-    QVERIFY(!w.Text1->isVisibleTo(&w));
+    QVERIFY(!w.Text1->isVisible());
+}
+
+void TestForm1::captionAsRead_data()
+{
+    QTest::addColumn<QByteArray>("graph");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("plain") << QByteArray("Lobo gris\r\nTotal,3\r\nsin,0,0") << "Lobo gris   ( Total = 3 )";
+    QTest::newRow("[*] in the title") << QByteArray("Lobo [*] gris\r\nsin,0,0") << "Lobo [*] gris";
+    QTest::newRow("[*] everywhere") << QByteArray("[*]\r\nTotal,[*][*]\r\nRespawn,x[*]y[*][*][*]\r\nsin,0,0")
+                                    << "[*]   ( Total = [*][*] )   ( Respawn = x[*]y[*][*][*] )";
+    QTest::newRow("near misses") << QByteArray("[*] [* ] [[*]]") << "[*] [* ] [[*]]";
+}
+
+void TestForm1::captionAsRead()
+{
+    QFETCH(QByteArray, graph);
+    QFETCH(QString, caption);
+    FormFixture f;
+    QCOMPARE(f.load(graph), 0);
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    // What the window system is given, not the widget's own property.
+    QCOMPARE(f.form->windowHandle()->title(), caption);
 }
 
 void TestForm1::noDataRecord()
@@ -218,6 +292,52 @@ void TestForm1::markerPixels()
     const QPoint at = f.form->Picture1->mapTo(f.form.get(), QPoint(160, 809));
     QCOMPARE(at, QPoint(160 - f.form->HScroll1->value(), 809 - f.form->VScroll1->value()));
     QCOMPARE(shown.pixel(at), green);
+}
+
+void TestForm1::outlineVertices_data()
+{
+    // World vertices of one outline, in drawing order.
+    QTest::addColumn<QList<QPointF>>("vertices");
+    // A vertex from the fourth on ends the outline where its X is 0: none of these is.
+    const QList<QPointF> square{{10000, 0}, {30000, 0}, {30000, 20000}, {10000, 20000}};
+    QList<QPointF> anticlockwise = square;
+    std::reverse(anticlockwise.begin(), anticlockwise.end());
+    QTest::newRow("square, clockwise") << square;
+    QTest::newRow("square, anticlockwise") << anticlockwise;
+    QTest::newRow("triangle, up and left") << QList<QPointF>{{30000, 30000}, {0, 10000}, {-20000, 40000}};
+    QTest::newRow("fourteen vertices")
+        << QList<QPointF>{{0, 0}, {5000, -8000}, {10000, -16000}, {15000, -8000}, {20000, 0}, {25000, 8000},
+                          {30000, 16000}, {25000, 24000}, {20000, 32000}, {15000, 24000}, {10000, 16000},
+                          {5000, 8000}, {2500, 4000}, {1000, 2000}};
+}
+
+void TestForm1::outlineVertices()
+{
+    // Every edge sets its first end point, whichever way it runs: each vertex is on the map.
+    QFETCH(QList<QPointF>, vertices);
+    QByteArray line("any");
+    for (int n = 0; n < 14; ++n) {
+        const QPointF v = n < vertices.size() ? vertices[n] : QPointF();
+        line += "," + QByteArray::number(v.x()) + "," + QByteArray::number(v.y());
+    }
+    FormFixture f;
+    QCOMPARE(f.load("T\r\n" + line), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage shown = w.grab().toImage();
+    MapGeometry geometry;
+    geometry.setMapConstants();
+    for (const QPointF &v : vertices) {
+        geometry.MapWorldX(v.x());
+        geometry.MapWorldY(v.y());
+        const QPoint at(geometry.PixelX, geometry.PixelY);
+        QVERIFY2(w.Picture1->image().pixel(at) == qRgb(0, 255, 0),
+                 qPrintable(QStringLiteral("vertex %1,%2").arg(at.x()).arg(at.y())));
+        const QPoint onWindow = w.Picture1->mapTo(&w, at);
+        if (QRect(0, 0, Form1::VisibleWidth, Form1::VisibleHeight).contains(onWindow))
+            QCOMPARE(shown.pixel(onWindow), qRgb(0, 255, 0));
+    }
 }
 
 void TestForm1::launchMessage_data()

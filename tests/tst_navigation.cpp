@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 // Drives the real window with mouse and wheel events sent to its top-level QWindow, so that
@@ -31,6 +32,13 @@ private slots:
     void graphChangedSinceStartup();
     void returnRestoresOverview();
     void rightClickDuringLeftDrag();
+    void returnDuringLeftDrag();
+    void hintPaintedWhole();
+    void barKeys_data();
+    void barKeys();
+    void barsHaveNoContextMenu();
+    void focusFollowsTheView_data();
+    void focusFollowsTheView();
     void truncatedTileShowsWhatDecodes();
     void realWorldTiles_data();
     void realWorldTiles();
@@ -393,17 +401,181 @@ void TestNavigation::rightClickDuringLeftDrag()
     QTest::mousePress(window(), Qt::RightButton, {}, at);
     QTest::mouseRelease(window(), Qt::RightButton, {}, at);
     QVERIFY(w.Picture2->isVisible());
-    QCOMPARE(w.state().Dragging, qint16(-1));
+    // The zoom hid the pane that had the drag: the drag is over, its arrow gone.
+    QCOMPARE(w.state().Dragging, qint16(0));
     QCOMPARE(w.state().AnchorX, qint16(20));
-    // The hidden pane's grab is gone: the rest of this drag reaches no pane.
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
     moveTo(at - QPoint(50, 50));
     QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
     release(at - QPoint(50, 50));
-    // The overview's four-way arrow is cleared by the next left release on the tile.
+    // A later drag with the right button does not pan the tile.
+    QTest::mousePress(window(), Qt::RightButton, {}, QPoint(300, 300));
+    moveTo(QPoint(250, 250));
+    QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+    QCOMPARE(w.HScroll2->value(), 0);
+}
+
+void TestNavigation::returnDuringLeftDrag()
+{
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(w.Picture2->isVisible());
+    const QPoint pane = w.Picture1->pos();
     press(QPoint(300, 300));
-    release(QPoint(300, 300));
+    QCOMPARE(w.state().Dragging, qint16(-1));
+    click(QPoint(300, 300), Qt::RightButton);
+    QVERIFY(w.Picture1->isVisible());
     QCOMPARE(w.state().Dragging, qint16(0));
-    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(w.Picture2->cursor().shape(), Qt::ArrowCursor);
+    moveTo(QPoint(250, 250));
+    QCOMPARE(w.Picture1->pos(), pane);
+}
+
+// Columns of the hint box `picture` holding red ink, first to last.
+static std::pair<int, int> inkColumns(const QImage &picture)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() - c.green() > 60 && c.red() - c.blue() > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+void TestNavigation::hintPaintedWhole()
+{
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    QList<QImage> shots;
+    QList<int> firstColumns;
+    const auto shoot = [&] {
+        // What the window shows in the hint box's place.
+        shots << w.grab(w.Text2->geometry()).toImage();
+        const auto [first, last] = inkColumns(shots.last());
+        firstColumns << first;
+        const QFontMetrics metrics(w.Text2->font());
+        // The whole text, from its first letter, inside the box.
+        QVERIFY2(first >= 1 && first <= 4, qPrintable(QString::number(first)));
+        QVERIFY2(last <= w.Text2->width() - 2, qPrintable(QString::number(last)));
+        QVERIFY2(last - first + 1 >= metrics.tightBoundingRect(w.Text2->text()).width() - 1,
+                 qPrintable(QStringLiteral("%1 to %2 for %3").arg(first).arg(last).arg(w.Text2->text())));
+    };
+    shoot();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom Out ( click derecho )"));
+    shoot();
+    click(QPoint(400, 300), Qt::RightButton);
+    shoot();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    click(QPoint(400, 300), Qt::RightButton);
+    shoot();
+    // Every hint starts at the same place.
+    QCOMPARE(firstColumns, QList<int>(4, firstColumns[0]));
+    // The same text is painted the same each time.
+    QCOMPARE(shots[3], shots[2]);
+}
+
+void TestNavigation::barKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("change");   // from the middle of the range; 99999: to the end, -99999: to the start
+    QTest::newRow("Right") << int(Qt::Key_Right) << 10;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 10;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 10;
+    QTest::newRow("Left") << int(Qt::Key_Left) << -10;
+    QTest::newRow("Up") << int(Qt::Key_Up) << -10;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << -10;
+    QTest::newRow("End") << int(Qt::Key_End) << 99999;
+    QTest::newRow("Home") << int(Qt::Key_Home) << -99999;
+}
+
+void TestNavigation::barKeys()
+{
+    // Both bars of the overview answer the keys alike, through the window's focus.
+    QFETCH(int, key);
+    QFETCH(int, change);
+    open();
+    Form1 &w = *m_f->form;
+    for (QScrollBar *bar : {w.HScroll1, w.VScroll1}) {
+        bar->setValue(500);
+        bar->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar));
+        QTest::keyClick(window(), Qt::Key(key));
+        const int expected = change == 99999 ? bar->maximum() : change == -99999 ? 0 : 500 + change;
+        QCOMPARE(bar->value(), expected);
+        checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+    }
+}
+
+void TestNavigation::barsHaveNoContextMenu()
+{
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    bool menuShown = false;
+    // A menu would run its own event loop; close it from there, and fail.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    closer.start(20);
+    const auto rightClick = [&](QScrollBar *bar) {
+        const QPoint at = bar->geometry().center();
+        QTest::mouseClick(window(), Qt::RightButton, {}, at);
+        QTest::qWait(60);
+    };
+    rightClick(w.HScroll1);
+    rightClick(w.VScroll1);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    rightClick(w.HScroll2);
+    rightClick(w.VScroll2);
+    QVERIFY(!menuShown);
+    // The click on a bar neither returned nor moved anything.
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(QPoint(w.HScroll2->value(), w.VScroll2->value()), QPoint(0, 0));
+}
+
+void TestNavigation::focusFollowsTheView_data()
+{
+    QTest::addColumn<bool>("horizontal");
+    QTest::newRow("horizontal bar") << true;
+    QTest::newRow("vertical bar") << false;
+}
+
+void TestNavigation::focusFollowsTheView()
+{
+    QFETCH(bool, horizontal);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    QScrollBar *mapBar = horizontal ? w.HScroll1 : w.VScroll1;
+    QScrollBar *tileBar = horizontal ? w.HScroll2 : w.VScroll2;
+    const Qt::Key key = horizontal ? Qt::Key_Right : Qt::Key_Down;
+    mapBar->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(mapBar));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tileBar));
+    QTest::keyClick(window(), key);
+    QCOMPARE(tileBar->value(), 10);
+    QCOMPARE(horizontal ? w.Picture2->pos().x() : w.Picture2->pos().y(), -10);
+    const int mapValue = mapBar->value();
+    click(QPoint(400, 300), Qt::RightButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(mapBar));
+    QTest::keyClick(window(), key);
+    QCOMPARE(mapBar->value(), mapValue + 10);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
 }
 
 static QByteArray jpeg(QSize size)

@@ -136,6 +136,9 @@ void TestSpawnFile::strict_data()
     QTest::newRow("blank only") << "  " << false << 0.0;
     QTest::newRow("text after") << "12abc" << false << 0.0;
     QTest::newRow("blank inside") << "1 2" << false << 0.0;
+    QTest::newRow("tab before") << "\t7" << false << 0.0;
+    QTest::newRow("tab after") << "7\t" << false << 0.0;
+    QTest::newRow("line feed after") << "7\n" << false << 0.0;
     QTest::newRow("comma decimal") << "1,5" << false << 0.0;
     QTest::newRow("dangling exponent") << "7e" << false << 0.0;
     QTest::newRow("hex") << "&H10" << false << 0.0;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// The comment box: read-only, multi-line, in a fixed-pitch font whose characters are 8 pixels
+// wide, so that start-up can size it from the comment's length.
+class CommentBox : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit CommentBox(QWidget *parent = nullptr);
+};

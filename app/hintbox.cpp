@@ -1,0 +1,33 @@
+#include "hintbox.h"
+
+#include "fonts.h"
+
+#include <QPainter>
+
+HintBox::HintBox(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    setReadOnly(true);
+    setEnabled(false);
+    setFrame(false);
+    // The longest hint, "Zoom Out ( click derecho )", is 122 pixels wide in this font, so it
+    // fits the 129-pixel box with its frame and margins.
+    QFont font(hintFontFamily());
+    font.setPixelSize(9);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setWordSpacing(-1);
+    setFont(font);
+}
+
+void HintBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect box = rect();
+    painter.fillRect(box, palette().color(QPalette::Active, QPalette::Base));
+    painter.setPen(palette().color(QPalette::Active, QPalette::Mid));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.setFont(font());
+    painter.drawText(box.adjusted(TextLeft, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text());
+}
