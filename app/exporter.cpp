@@ -53,7 +53,8 @@ QString exportUsage()
         "  --tile COLUMN_ROW  that region tile, e.g. 20_17, with the spawn at tile scale\n"
         "  --maps DIR         folder of the region tiles (default: maps)\n"
         "  -o, --output FILE  the PNG to write\n"
-        "  -h, --help         this text\n");
+        "  -h, --help         this text\n"
+        "  --version          the program's version, alone\n");
 }
 
 std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, const QString &defaultGraph,

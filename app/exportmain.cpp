@@ -1,5 +1,6 @@
 // spawnmap-export: writes the picture that the viewer draws for a spawn file as PNG.
 #include "exporter.h"
+#include "platform.h"
 #include "spawn/spawnerror.h"
 #include "worldmap.h"
 
@@ -7,9 +8,16 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Run from scripts and the browser's folder: it reports on standard error, never in a box.
+    suppressErrorDialogs();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("spawnmap-export " SPAWNMAP_VERSION);
+        return 0;
+    }
     // It draws into pictures only; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

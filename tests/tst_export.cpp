@@ -154,6 +154,11 @@ void TestExport::program()
     // A failed export leaves an earlier picture alone.
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
+
+    exporter.start(QStringLiteral(EXPORTER_PATH), {"--version"});
+    QVERIFY(exporter.waitForFinished(30000));
+    QCOMPARE(exporter.exitCode(), 0);
+    QCOMPARE(exporter.readAllStandardOutput().trimmed(), QByteArray("spawnmap-export 1.0.0"));
 }
 
 QTEST_MAIN(TestExport)

@@ -632,9 +632,7 @@ void TestNavigation::realWorldTiles()
     QFETCH(QString, error);
     open();
     Form1 &w = *m_f->form;
-    const QString picture = QStringLiteral(SHARED_JPEG_DIR "/") + file;
-    if (!QFile::exists(picture))
-        QSKIP("the shared JPEG test pictures are not beside this checkout");
+    const QString picture = QStringLiteral(JPEG_DATA_DIR "/") + file;
     QVERIFY(QFile::copy(picture, QStringLiteral("maps/20_17.jpg")));
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     if (!error.isEmpty()) {
