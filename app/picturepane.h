@@ -3,15 +3,36 @@
 #include "geometry/canvas.h"
 
 #include <QImage>
-#include <QList>
-#include <QPainter>
 #include <QWidget>
 
-#include <utility>
+#include <vector>
 
-// A picture pane: holds a picture in its own image, keeps every shape drawn into that
-// image, and is moved about inside the window to pan. Its position is kept as reals, as
-// the drag arithmetic works in single precision; the widget stands at the nearest pixel.
+class QPainter;
+
+// One shape drawn on a pane, in the pane's pixels: a line from `from` to `to`, or a circle
+// around `from` with radius `radius`. Colours are 0xBBGGRR.
+struct PaneShape {
+    enum Kind { Line, Circle };
+    Kind kind = Line;
+    QPoint from;
+    QPoint to;
+    int radius = 0;
+    int colour = 0;
+};
+
+// Keeps the shapes the drawing routine gives it, in order, for a pane to show.
+class ShapeList : public Canvas {
+public:
+    void drawLine(QPoint from, QPoint to, int colour) override;
+    void drawCircle(QPoint centre, int radius, int colour) override;
+    std::vector<PaneShape> shapes;
+};
+
+// A picture pane: holds a picture and every shape drawn on it, and is moved about inside the
+// window to pan. The shapes are kept as a list and painted over the picture at the screen's
+// own scale, so their 1-pixel lines stay crisp and alike on scaled screens, while the picture
+// is scaled smoothly. Its position is kept as reals, as the drag arithmetic works in single
+// precision; the widget stands at the nearest pixel.
 class PicturePane : public QWidget {
     Q_OBJECT
 
@@ -19,16 +40,27 @@ public:
     explicit PicturePane(QWidget *parent = nullptr);
 
     // Replaces the picture and every shape drawn on it.
-    void setPicture(QImage picture);
-    const QImage &image() const { return m_image; }
-    // Hands the picture over for drawing; setPicture gives it back.
-    QImage takePicture() { return std::exchange(m_image, QImage()); }
+    void setPicture(QImage picture, std::vector<PaneShape> shapes = {});
+    // Draws more shapes over what the pane holds.
+    void addShapes(const std::vector<PaneShape> &shapes);
+    // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
+    QImage image() const;
+    const QImage &picture() const { return m_picture; }
+    const std::vector<PaneShape> &shapes() const { return m_shapes; }
 
     // Window pixels.
     float left() const { return m_left; }
     float top() const { return m_top; }
     void setLeft(float left);
     void setTop(float top);
+
+    // Paints the shapes that touch `area` (pane pixels) with `painter`, one pane pixel to one
+    // device pixel.
+    static void paintShapes(QPainter &painter, const std::vector<PaneShape> &shapes, const QRect &area);
+    // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
+    // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
+    // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour.
+    static QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale);
 
 signals:
     // Button and Shift as the window's handlers take them (1 left, 2 right, 4 middle;
@@ -44,12 +76,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QImage m_image;
+    QImage m_picture;
+    std::vector<PaneShape> m_shapes;
+    mutable QImage m_composed;   // image(), made when first asked for
     float m_left = 0;
     float m_top = 0;
 };
 
-// Draws into a pane's image for as long as it lives, then asks the pane to repaint.
+// Draws on a pane for as long as it lives, then asks the pane to repaint.
 class PaneCanvas : public Canvas {
 public:
     explicit PaneCanvas(PicturePane &pane);
@@ -61,11 +95,6 @@ public:
     void drawCircle(QPoint centre, int radius, int colour) override;
 
 private:
-    void usePen(int colour);
-
     PicturePane &m_pane;
-    QImage m_target;
-    QPainter m_painter;
-    int m_colour = -1;
-    QList<QPoint> m_points;   // one line's pixels, reused
+    ShapeList m_list;
 };

@@ -288,10 +288,9 @@ void zoomEdges(benchmark::State &state, int records)
         WindowState geometry = form.state();
         const auto begin = Clock::now();
         SpawnFile file(graph);
-        {
-            PaneCanvas canvas(*form.Picture2);
-            drawSpawnOnTile(file, geometry, geometry.LineFields, canvas, false);
-        }
+        ShapeList canvas;
+        drawSpawnOnTile(file, geometry, geometry.LineFields, canvas, false);
+        benchmark::DoNotOptimize(canvas.shapes.data());
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
     }
     state.counters["edges/s"] = benchmark::Counter(double(records) * BenchFixtures::EdgesPerRecord,
