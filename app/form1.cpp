@@ -8,17 +8,19 @@
 #include "hintbox.h"
 #include "reporter.h"
 #include "scrollbar.h"
+#include "tilepicture.h"
 #include "spawn/spawnfile.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -145,6 +147,30 @@ void Form1::createControls(QImage worldMap)
     connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
     Picture1->installEventFilter(this);
     Picture2->installEventFilter(this);
+
+    // Zoom and return without a mouse.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &Form1::keyboardZoom);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (Picture2->isVisible() && !m_stopped)
+            returnToOverview();
+    });
+
+    // What a screen reader announces.
+    const struct { QWidget *control; const char *name; const char *description; } spoken[] = {
+        {Picture1, "World map", "The world map with the spawn drawn on it. Drag to pan; right-click, the menu key or Shift+F10 opens the region tile under the pointer."},
+        {Picture2, "Region tile", "A region tile with the spawn drawn on it. Drag to pan; right-click, Escape, the menu key or Shift+F10 returns to the world map."},
+        {HScroll1, "Map horizontal position", "Pans the world map left and right."},
+        {VScroll1, "Map vertical position", "Pans the world map up and down."},
+        {HScroll2, "Tile horizontal position", "Pans the region tile left and right."},
+        {VScroll2, "Tile vertical position", "Pans the region tile up and down."},
+        {Text1, "Comment", "The spawn's comment."},
+        {Text2, "Hint", "Which way a right-click goes."},
+    };
+    for (const auto &s : spoken) {
+        s.control->setAccessibleName(QString::fromUtf8(s.name));
+        s.control->setAccessibleDescription(QString::fromUtf8(s.description));
+    }
 }
 
 int Form1::Form_Load()
@@ -275,7 +301,7 @@ void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
     if (Button == 1) {
         endDrag();
     } else if (Button == 2) {
-        guarded([&] { zoomToRegion(X, Y); });
+        zoomReporting(X, Y);
     }
 }
 
@@ -318,6 +344,48 @@ void Form1::zoomToRegion(float X, float Y)
     openTile(TileColumnAt(X), TileRowAt(Y));
 }
 
+void Form1::zoomReporting(float X, float Y)
+{
+    // A tile the viewer cannot show is reported, and the overview stays.
+    try {
+        zoomToRegion(X, Y);
+    } catch (const SpawnError &error) {
+        m_reporter.error(error.report());
+    }
+}
+
+void Form1::keyboardZoom()
+{
+    if (m_stopped)
+        return;
+    if (Picture2->isVisible()) {
+        returnToOverview();
+        return;
+    }
+    if (!Picture1->isVisible())
+        return;
+    const QRect visible(0, 0, VisibleWidth, VisibleHeight);
+    QPoint at = mapFromGlobal(QCursor::pos());
+    if (!visible.contains(at) || (Text1->isVisible() && Text1->geometry().contains(at))
+        || Text2->geometry().contains(at))
+        at = visible.center();
+    const QPoint onMap = Picture1->mapFrom(this, at);
+    zoomReporting(float(onMap.x()), float(onMap.y()));
+}
+
+void Form1::wheelSteps(QScrollBar *bar, int angle, int &remainder)
+{
+    // 120 is one notch, three arrow steps; touchpads and fine wheels send parts of it.
+    constexpr int PerStep = 120 / 3;
+    if ((remainder > 0 && angle < 0) || (remainder < 0 && angle > 0))
+        remainder = 0;
+    remainder += angle;
+    const int steps = remainder / PerStep;
+    remainder -= steps * PerStep;
+    if (steps != 0)
+        bar->setValue(bar->value() - steps * bar->singleStep());
+}
+
 QString Form1::tilePath(qint16 column, qint16 row) const
 {
     return m_mapsFolder + u'/' + tileName(column, row) + QStringLiteral(".jpg");
@@ -332,6 +400,28 @@ bool Form1::openTile(qint16 column, qint16 row)
     if (!QFileInfo(tilePath).isFile())
         return false;
 
+    // Everything that can fail is done before the view switches, on copies: a tile that
+    // cannot be shown leaves the overview as it was.
+    QImage tile = readTilePicture(tilePath);
+    WindowState next = m_state;
+    qint16 hMaximum = 0, vMaximum = 0;
+    locateErrors([&] { return tilePath; }, [&] {
+        const QString maximum = QStringLiteral("a tile scroll maximum");
+        // A tile smaller than the visible area leaves the range at 0..0, so the bar
+        // cannot pull the pane away from the corner.
+        hMaximum = roundTo16(double(tile.width()) - width() + VScroll2->width(), maximum);
+        vMaximum = roundTo16(double(tile.height()) - height() + HScroll2->height(), maximum);
+        next.TileWidth = roundTo16(tile.width(), QStringLiteral("a tile width"));
+        next.TileHeight = roundTo16(tile.height(), QStringLiteral("a tile height"));
+    });
+    next.setTileOrigin(next.AnchorX, next.AnchorY);
+    ShapeList spawn;
+    {
+        SpawnFile file(graphPath());
+        drawSpawnOnTile(file, next, next.LineFields, spawn, next.SingleTotal != 0);
+    }
+
+    m_state = next;
     QWidget *const focused = focusWidget();
     Picture1->hide();
     HScroll1->hide();
@@ -339,43 +429,17 @@ bool Form1::openTile(qint16 column, qint16 row)
     HScroll2->show();
     VScroll2->show();
     Text2->setText(HintZoomOut);
-
-    // The header gives the tile's size; the picture itself is decoded once, for the pane.
-    QImageReader reader(tilePath);
-    const auto badPicture = [&](const QString &what) {
-        const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
-        return SpawnError(ErrorKind::BadPicture, what + reason, tilePath);
-    };
-    const QSize natural = reader.size();
-    if (!natural.isValid())
-        throw badPicture(QStringLiteral("cannot be read as a picture"));
-    Image1->resize(natural);
-    QImage tile = reader.read();
-    if (tile.isNull())
-        throw badPicture(QStringLiteral("cannot be decoded"));
-    Picture2->setPicture(std::move(tile));
+    Image1->resize(tile.size());
+    Picture2->setPicture(std::move(tile), std::move(spawn.shapes));
     Picture2->setLeft(0);
     Picture2->setTop(0);
     HScroll2->setValue(0);
     VScroll2->setValue(0);
     Picture2->resize(Image1->width(), Image1->height());
-    locateErrors([&] { return tilePath; }, [&] {
-        const QString maximum = QStringLiteral("a tile scroll maximum");
-        // A tile smaller than the visible area leaves the range at 0..0, so the bar
-        // cannot pull the pane away from the corner.
-        HScroll2->setRange(0, roundTo16(double(Picture2->width()) - width() + VScroll2->width(), maximum));
-        VScroll2->setRange(0, roundTo16(double(Picture2->height()) - height() + HScroll2->height(), maximum));
-        m_state.TileWidth = roundTo16(Picture2->width(), QStringLiteral("a tile width"));
-        m_state.TileHeight = roundTo16(Picture2->height(), QStringLiteral("a tile height"));
-    });
-    m_state.setTileOrigin(m_state.AnchorX, m_state.AnchorY);
+    HScroll2->setRange(0, hMaximum);
+    VScroll2->setRange(0, vMaximum);
     m_tileName = tileName(column, row);
-
-    {
-        SpawnFile file(graphPath());
-        PaneCanvas canvas(*Picture2);
-        drawSpawnOnTile(file, m_state, m_state.LineFields, canvas, m_state.SingleTotal != 0);
-    }
+    Picture2->setAccessibleName(QStringLiteral("Region tile ") + m_tileName);
     Picture2->show();
     afterViewSwitch(focused, {{HScroll1, HScroll2}, {VScroll1, VScroll2}, {Picture1, Picture2}});
     return true;
@@ -413,12 +477,23 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Wheel) {
         // Through the bar, so the pane and the bars stay in step.
         auto *wheel = static_cast<QWheelEvent *>(event);
-        const bool horizontal = wheel->modifiers() & Qt::ShiftModifier;
-        QScrollBar *bar = pane == Picture1 ? (horizontal ? HScroll1 : VScroll1)
-                                           : (horizontal ? HScroll2 : VScroll2);
-        const QPoint delta = wheel->angleDelta();
-        const int notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
-        bar->setValue(bar->value() - notches * 3 * bar->singleStep());
+        QScrollBar *hBar = pane == Picture1 ? HScroll1 : HScroll2;
+        QScrollBar *vBar = pane == Picture1 ? VScroll1 : VScroll2;
+        QPoint pixels = wheel->pixelDelta();
+        QPoint angle = wheel->angleDelta();
+        // Shift turns the wheel sideways.
+        if (wheel->modifiers() & Qt::ShiftModifier) {
+            pixels = pixels.transposed();
+            angle = angle.transposed();
+        }
+        if (!pixels.isNull()) {
+            // A touchpad's own distance, in pixels.
+            hBar->setValue(hBar->value() - pixels.x());
+            vBar->setValue(vBar->value() - pixels.y());
+        } else {
+            wheelSteps(hBar, angle.x(), m_wheelRemainderX);
+            wheelSteps(vBar, angle.y(), m_wheelRemainderY);
+        }
         return true;
     }
     if (event->type() == QEvent::ToolTip) {

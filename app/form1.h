@@ -86,6 +86,15 @@ private:
     void createControls(QImage worldMap);
     void applyStartup(const StartupResult &result);
     void zoomToRegion(float X, float Y);
+    // The zoom of a right-click at pane pixels X, Y of the map; what cannot be shown is
+    // reported and the overview stays.
+    void zoomReporting(float X, float Y);
+    // The menu key or Shift+F10: into the region under the pointer when it is over the map,
+    // else into the region at the centre of the visible area; from a tile, back.
+    void keyboardZoom();
+    // Pans `bar` for a wheel turn of `angle` eighths of a degree, keeping what is left of a
+    // partial notch in `remainder`.
+    void wheelSteps(QScrollBar *bar, int angle, int &remainder);
     void returnToOverview();
     // Ends a drag and hands the keyboard focus from a control the switch hid to its counterpart.
     void afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts);
@@ -105,4 +114,6 @@ private:
     Reporter &m_reporter;
     bool m_stopped = false;
     QString m_tileName;   // "20_17" while that tile is open
+    int m_wheelRemainderX = 0;   // eighths of a degree short of an arrow step
+    int m_wheelRemainderY = 0;
 };

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -84,6 +85,18 @@ void TestForm1::designState()
     QCOMPARE(w.Text1->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(w.Picture1->image().size(), QSize(1808, 2616));
     QVERIFY(w.Picture2->image().isNull());
+
+    // What a screen reader announces.
+    const std::pair<QWidget *, QString> spoken[] = {
+        {w.Picture1, "World map"}, {w.Picture2, "Region tile"}, {w.HScroll1, "Map horizontal position"},
+        {w.VScroll1, "Map vertical position"}, {w.HScroll2, "Tile horizontal position"},
+        {w.VScroll2, "Tile vertical position"}, {w.Text1, "Comment"}, {w.Text2, "Hint"}};
+    for (const auto &[control, name] : spoken) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    }
 }
 
 void TestForm1::stackingAndTabOrder()

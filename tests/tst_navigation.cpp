@@ -2,6 +2,7 @@
 #include "formfixture.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -44,7 +45,11 @@ private slots:
     void realWorldTiles();
     void zoomErrors_data();
     void zoomErrors();
+    void bigTileOpens();
     void wheelMovesTheBars();
+    void wheelPartsAndPixels();
+    void keysZoomAndReturn_data();
+    void keysZoomAndReturn();
     void pointerTooltip();
 
 private:
@@ -666,7 +671,8 @@ void TestNavigation::zoomErrors_data()
                                   << "Bad picture: maps/20_17.jpg cannot be read as a picture";
     // A tiny file that declares 30000 by 30000 pixels is refused, not allocated.
     QTest::newRow("decompression bomb") << declaring(jpeg(QSize(16, 16)), QSize(30000, 30000)) << QByteArray("T")
-                                        << "Bad picture: maps/20_17.jpg cannot be decoded";
+                                        << "Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the "
+                                           "268435456 pixels (16384 by 16384) a region tile may have";
     QTest::newRow("40000 wide") << jpeg(QSize(40000, 8)) << QByteArray("T")
                                 << "Overflow: maps/20_17.jpg gives a tile scroll maximum 39249, outside -32768..32767";
     QTest::newRow("graph.txt removed") << QByteArray() << QByteArray()
@@ -696,14 +702,41 @@ void TestNavigation::zoomErrors()
     else
         m_f->writeGraph(newGraph);
     QSignalSpy stopped(&w, &Form1::stopped);
+    const QImage before = w.grab().toImage();
+    const QPoint pane = w.Picture1->pos();
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
-    QCOMPARE(stopped.size(), 1);
-    QCOMPARE(stopped.at(0).at(0).toInt(), 1);
     QCOMPARE(m_f->reporter.errors.size(), 1);
     const QString expected = report.contains(u'%') ? report.arg(m_f->folder.path()) : report;
     QVERIFY2(m_f->reporter.errors[0].startsWith(expected), qPrintable(m_f->reporter.errors[0]));
-    // The tile was never shown.
-    QVERIFY(!w.Picture2->isVisible());
+    // The viewer goes on, on the overview exactly as it was.
+    QCOMPARE(stopped.size(), 0);
+    QVERIFY(!w.Picture2->isVisible() && !w.HScroll2->isVisible() && !w.VScroll2->isVisible());
+    QVERIFY(w.Picture1->isVisible() && w.HScroll1->isVisible() && w.VScroll1->isVisible());
+    QCOMPARE(w.Picture1->pos(), pane);
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom In ( click Derecho )"));
+    QVERIFY(w.grab().toImage() == before);
+    // And it still pans and zooms.
+    press(QPoint(400, 300));
+    moveTo(QPoint(380, 290));
+    release(QPoint(380, 290));
+    QCOMPARE(w.Picture1->pos(), pane + QPoint(-20, -10));
+    writeTile(QStringLiteral("20_17"), QSize(512, 512));
+    m_f->writeGraph("T\r\nsin,10000,-20000\r\n");
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(w.Picture2->isVisible());
+}
+
+void TestNavigation::bigTileOpens()
+{
+    // 6000 by 6000 pixels decode to 144 MB, over Qt's default limit of 128 MB.
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(6000, 6000));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY2(m_f->reporter.errors.isEmpty(), qPrintable(m_f->reporter.errors.join(u'\n')));
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.Picture2->size(), QSize(6000, 6000));
+    QCOMPARE(QPoint(w.HScroll2->maximum(), w.VScroll2->maximum()), QPoint(6000 - 751, 6000 - 496));
 }
 
 void TestNavigation::wheelMovesTheBars()
@@ -721,6 +754,73 @@ void TestNavigation::wheelMovesTheBars()
     QApplication::sendEvent(w.Picture1, &shifted);
     QCOMPARE(w.HScroll1->value(), h - 60);
     checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+}
+
+void TestNavigation::wheelPartsAndPixels()
+{
+    open();
+    Form1 &w = *m_f->form;
+    const QPoint at(300, 200);
+    const auto turn = [&](QPoint pixels, QPoint angle) {
+        QWheelEvent event(at, w.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.Picture1, &event);
+    };
+    // A fine wheel: 40 + 40 + 40 is one notch, three arrow steps.
+    int v = w.VScroll1->value();
+    for (int i = 0; i < 3; ++i)
+        turn({}, {0, -40});
+    QCOMPARE(w.VScroll1->value(), v + 30);
+    // Less than an arrow step adds up.
+    v = w.VScroll1->value();
+    turn({}, {0, -20});
+    QCOMPARE(w.VScroll1->value(), v);
+    turn({}, {0, -20});
+    QCOMPARE(w.VScroll1->value(), v + 10);
+    // A touchpad's pixels pan by pixels, both ways at once, through the bars.
+    v = w.VScroll1->value();
+    const int h = w.HScroll1->value();
+    turn({-15, -37}, {-18, -44});
+    QCOMPARE(w.VScroll1->value(), v + 37);
+    QCOMPARE(w.HScroll1->value(), h + 15);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+}
+
+void TestNavigation::keysZoomAndReturn_data()
+{
+    QTest::addColumn<QKeyCombination>("zoomKey");
+    QTest::addColumn<QKeyCombination>("returnKey");
+    QTest::newRow("menu key") << QKeyCombination(Qt::Key_Menu) << QKeyCombination(Qt::Key_Menu);
+    QTest::newRow("Shift+F10, Escape") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10) << QKeyCombination(Qt::Key_Escape);
+}
+
+void TestNavigation::keysZoomAndReturn()
+{
+    QFETCH(QKeyCombination, zoomKey);
+    QFETCH(QKeyCombination, returnKey);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1000, 1000));
+    writeTile(QStringLiteral("21_17"), QSize(800, 800));
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    // The pointer over the map: the region under it. Map pixel 800 is in column 20.
+    const auto pointer = [&](QPoint windowPixel) {
+        QCursor::setPos(w.mapToGlobal(windowPixel));
+        QTRY_COMPARE(w.mapFromGlobal(QCursor::pos()), windowPixel);
+    };
+    pointer(onWindow(w.Picture1, QPoint(800, 1300)));
+    QTest::keyClick(window(), zoomKey.key(), zoomKey.keyboardModifiers());
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.Picture2->size(), QSize(1000, 1000));
+    QTest::keyClick(window(), returnKey.key(), returnKey.keyboardModifiers());
+    QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    // The pointer elsewhere: the region at the centre of the visible area, here column 21.
+    w.HScroll1->setValue(900 - 375);
+    pointer(QPoint(760, 300));
+    QTest::keyClick(window(), zoomKey.key(), zoomKey.keyboardModifiers());
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.Picture2->size(), QSize(800, 800));
+    QCOMPARE(w.Picture2->accessibleName(), QStringLiteral("Region tile 21_17"));
 }
 
 void TestNavigation::pointerTooltip()
