@@ -2,11 +2,11 @@
 
 #include "geometry/linepixels.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QRegion>
-
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +31,49 @@ qint16 shiftCode(Qt::KeyboardModifiers modifiers)
     return code;
 }
 
-QColor fromBgr(int colour)
+QRgb fromBgr(int colour)
 {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+QRect boundsOf(const PaneShape &shape)
+{
+    if (shape.kind == PaneShape::Circle)
+        return QRect(shape.from - QPoint(shape.radius, shape.radius), shape.from + QPoint(shape.radius, shape.radius));
+    return QRect(shape.from, shape.to).normalized();
+}
+
+// Device pixels [first, last) of pane pixel `at` at `scale`.
+std::pair<int, int> cell(int at, qreal scale)
+{
+    return {int(std::floor(at * scale)), int(std::floor((at + 1) * scale))};
+}
+
+// The pixels of Qt's 1-pixel ring of `radius` around (0, 0), as the panes have always drawn it.
+const QList<QPoint> &ringPixels(int radius)
+{
+    static QHash<int, QList<QPoint>> rings;
+    const auto found = rings.constFind(radius);
+    if (found != rings.constEnd())
+        return *found;
+    const int side = 2 * radius + 3;
+    QImage mask(side, side, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        QPen pen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawEllipse(QPoint(radius + 1, radius + 1), radius, radius);
+    }
+    QList<QPoint> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (qAlpha(mask.pixel(x, y)) != 0)
+                pixels << QPoint(x - radius - 1, y - radius - 1);
+    return *rings.insert(radius, pixels);
 }
 
 } // namespace
@@ -58,33 +98,57 @@ PicturePane::PicturePane(QWidget *parent)
 
 void PicturePane::setPicture(QImage picture, std::vector<PaneShape> shapes)
 {
-    // Painted often: in the format the screen takes without conversion. JPEGs decode to it.
+    // Painted often and drawn into: in the format the screen takes without conversion. JPEGs
+    // decode to it.
     if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied
         && !picture.isNull())
         picture.convertTo(QImage::Format_RGB32);
-    m_picture = std::move(picture);
-    m_shapes = std::move(shapes);
-    m_composed = QImage();
+    m_image = std::move(picture);
+    m_shapes.clear();
+    m_covered.clear();
+    addShapes(shapes);
     update();
 }
 
 void PicturePane::addShapes(const std::vector<PaneShape> &shapes)
 {
+    for (const PaneShape &shape : shapes)
+        drawIn(shape);
     m_shapes.insert(m_shapes.end(), shapes.begin(), shapes.end());
-    m_composed = QImage();
     update();
 }
 
-QImage PicturePane::image() const
+void PicturePane::drawIn(const PaneShape &shape)
 {
-    if (m_shapes.empty() || m_picture.isNull())
-        return m_picture;
-    if (m_composed.isNull()) {
-        m_composed = m_picture.copy();
-        QPainter painter(&m_composed);
-        paintShapes(painter, m_shapes, m_composed.rect());
+    if (m_image.isNull())
+        return;
+    const QRect bounds = m_image.rect();
+    const QRgb colour = fromBgr(shape.colour);
+    const auto plot = [&](int x, int y) {
+        if (!bounds.contains(x, y))
+            return;
+        QRgb *pixel = reinterpret_cast<QRgb *>(m_image.scanLine(y)) + x;
+        m_covered.push_back({x, y, *pixel});
+        *pixel = colour;
+    };
+    if (shape.kind == PaneShape::Circle) {
+        for (const QPoint &p : ringPixels(shape.radius))
+            plot(shape.from.x() + p.x(), shape.from.y() + p.y());
+        return;
     }
-    return m_composed;
+    // Qt's own 1-pixel line leaves out whichever end has the larger coordinate, so an edge
+    // drawn leftwards or upwards would lose its first end point: the pixels are ours.
+    forEachLinePixel(shape.from, shape.to, plot);
+}
+
+QImage PicturePane::withoutShapes(const QRect &area) const
+{
+    QImage clean = m_image.copy(area);
+    // Latest first, so that where shapes overlap, the picture's own pixel comes back last.
+    for (auto it = m_covered.rbegin(); it != m_covered.rend(); ++it)
+        if (area.contains(it->x, it->y))
+            reinterpret_cast<QRgb *>(clean.scanLine(it->y - area.y()))[it->x - area.x()] = it->before;
+    return clean;
 }
 
 void PicturePane::setLeft(float left)
@@ -99,59 +163,6 @@ void PicturePane::setTop(float top)
     move(pos().x(), int(std::lround(top)));
 }
 
-namespace {
-
-QRect boundsOf(const PaneShape &shape)
-{
-    if (shape.kind == PaneShape::Circle)
-        return QRect(shape.from - QPoint(shape.radius, shape.radius), shape.from + QPoint(shape.radius, shape.radius));
-    return QRect(shape.from, shape.to).normalized();
-}
-
-QPen shapePen(int colour)
-{
-    QPen pen(fromBgr(colour), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-// Device pixels [first, last) of pane pixel `at` at `scale`.
-std::pair<int, int> cell(int at, qreal scale)
-{
-    return {int(std::floor(at * scale)), int(std::floor((at + 1) * scale))};
-}
-
-} // namespace
-
-void PicturePane::paintShapes(QPainter &painter, const std::vector<PaneShape> &shapes, const QRect &area)
-{
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    int colour = -1;
-    QList<QPoint> points;
-    for (const PaneShape &shape : shapes) {
-        if (!boundsOf(shape).intersects(area.adjusted(-1, -1, 1, 1)))
-            continue;
-        if (shape.colour != colour) {
-            colour = shape.colour;
-            painter.setPen(shapePen(colour));
-        }
-        if (shape.kind == PaneShape::Circle) {
-            painter.drawEllipse(shape.from, shape.radius, shape.radius);
-            continue;
-        }
-        // Qt's own 1-pixel line leaves out whichever end has the larger coordinate, so an
-        // edge drawn leftwards or upwards would lose its first end point: the pixels are ours.
-        points.clear();
-        forEachLinePixel(shape.from, shape.to, [&](int x, int y) {
-            if (area.contains(x, y))
-                points.append(QPoint(x, y));
-        });
-        if (!points.isEmpty())
-            painter.drawPoints(points.constData(), int(points.size()));
-    }
-}
-
 QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale)
 {
     const int width = qMax(1, qRound(scale));
@@ -160,19 +171,20 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
     QImage overlay(end.x() - origin.x(), end.y() - origin.y(), QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);
     const QRect device = overlay.rect();
+    const QRect near = area.adjusted(-1, -1, 1, 1);
     const auto fill = [&](int left, int right, int top, int bottom, QRgb colour) {
         // Device pixels [left, right) x [top, bottom), absolute.
         const QRect block = QRect(QPoint(left, top) - origin, QPoint(right - 1, bottom - 1) - origin) & device;
         for (int y = block.top(); y <= block.bottom(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(overlay.scanLine(y));
+            QRgb *line = reinterpret_cast<QRgb *>(overlay.scanLine(y));
             std::fill(line + block.left(), line + block.right() + 1, colour);
         }
     };
     QPainter circles;
     for (const PaneShape &shape : shapes) {
-        if (!boundsOf(shape).intersects(area.adjusted(-1, -1, 1, 1)))
+        if (!boundsOf(shape).intersects(near))
             continue;
-        const QRgb colour = fromBgr(shape.colour).rgb();
+        const QRgb colour = fromBgr(shape.colour);
         if (shape.kind == PaneShape::Circle) {
             if (!circles.isActive()) {
                 circles.begin(&overlay);
@@ -190,7 +202,7 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
         // has no gaps, and `width` device pixels across it, so every line is equally thick.
         const bool across = std::abs(shape.to.x() - shape.from.x()) >= std::abs(shape.to.y() - shape.from.y());
         forEachLinePixel(shape.from, shape.to, [&](int x, int y) {
-            if (!area.adjusted(-1, -1, 1, 1).contains(x, y))
+            if (!near.contains(x, y))
                 return;
             const auto [x0, x1] = cell(x, scale);
             const auto [y0, y1] = cell(y, scale);
@@ -208,16 +220,20 @@ void PicturePane::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect area = event->rect();
     // Background only where the pane is larger than its picture.
-    for (const QRect &uncovered : QRegion(area) - QRegion(m_picture.rect()))
+    for (const QRect &uncovered : QRegion(area) - QRegion(m_image.rect()))
         painter.fillRect(uncovered, palette().window());
     const qreal scale = painter.device()->devicePixelRatio();
-    if (qFuzzyCompare(scale, 1.0)) {
-        painter.drawImage(area.topLeft(), m_picture, area);
-        paintShapes(painter, m_shapes, area);
+    if (qFuzzyCompare(scale, 1.0) || m_image.isNull()) {
+        painter.drawImage(area.topLeft(), m_image, area);
         return;
     }
+    // The picture scaled smoothly without its shapes (with a margin for the filter), then the
+    // shapes crisp over it.
+    const QRect source = area.adjusted(-2, -2, 2, 2) & m_image.rect();
+    if (source.isEmpty())
+        return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area), m_picture, QRectF(area));
+    painter.drawImage(QRectF(source), withoutShapes(source));
     QImage overlay = scaledShapes(m_shapes, area, scale);
     overlay.setDevicePixelRatio(scale);
     painter.drawImage(QPointF(cell(area.left(), scale).first / scale, cell(area.top(), scale).first / scale), overlay);

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-class QPainter;
-
 // One shape drawn on a pane, in the pane's pixels: a line from `from` to `to`, or a circle
 // around `from` with radius `radius`. Colours are 0xBBGGRR.
 struct PaneShape {
@@ -28,11 +26,12 @@ public:
     std::vector<PaneShape> shapes;
 };
 
-// A picture pane: holds a picture and every shape drawn on it, and is moved about inside the
-// window to pan. The shapes are kept as a list and painted over the picture at the screen's
-// own scale, so their 1-pixel lines stay crisp and alike on scaled screens, while the picture
-// is scaled smoothly. Its position is kept as reals, as the drag arithmetic works in single
-// precision; the widget stands at the nearest pixel.
+// A picture pane: holds a picture with every shape drawn into it, and is moved about inside
+// the window to pan. At 100% it shows that picture as it is. On a scaled screen the picture is
+// scaled smoothly without its shapes (each shape remembers the pixels it covered) and the
+// shapes, kept as a list, are painted over it at the screen's own scale, so their 1-pixel
+// lines stay crisp and alike. Its position is kept as reals, as the drag arithmetic works in
+// single precision; the widget stands at the nearest pixel.
 class PicturePane : public QWidget {
     Q_OBJECT
 
@@ -44,8 +43,7 @@ public:
     // Draws more shapes over what the pane holds.
     void addShapes(const std::vector<PaneShape> &shapes);
     // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
-    QImage image() const;
-    const QImage &picture() const { return m_picture; }
+    const QImage &image() const { return m_image; }
     const std::vector<PaneShape> &shapes() const { return m_shapes; }
 
     // Window pixels.
@@ -54,9 +52,6 @@ public:
     void setLeft(float left);
     void setTop(float top);
 
-    // Paints the shapes that touch `area` (pane pixels) with `painter`, one pane pixel to one
-    // device pixel.
-    static void paintShapes(QPainter &painter, const std::vector<PaneShape> &shapes, const QRect &area);
     // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
     // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
     // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour.
@@ -76,9 +71,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QImage m_picture;
+    // A pixel of the picture as it was before a shape covered it.
+    struct Covered {
+        int x;
+        int y;
+        QRgb before;
+    };
+    void drawIn(const PaneShape &shape);
+    // `area` of the picture without its shapes.
+    QImage withoutShapes(const QRect &area) const;
+
+    QImage m_image;
     std::vector<PaneShape> m_shapes;
-    mutable QImage m_composed;   // image(), made when first asked for
+    std::vector<Covered> m_covered;   // in drawing order
     float m_left = 0;
     float m_top = 0;
 };

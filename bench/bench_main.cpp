@@ -254,9 +254,25 @@ void drawImage(benchmark::State &state)
     }
 }
 
+// The same at a screen scale of 150%: the map piece drawn smoothly scaled onto 1.5 times the
+// pixels, what any painting of that area at 150% costs at least.
+void drawImageScaled(benchmark::State &state)
+{
+    QImage target(qRound(VisibleWidth * 1.5), qRound(VisibleHeight * 1.5), context().screenFormat);
+    target.setDevicePixelRatio(1.5);
+    const QRect source(520, 1050, VisibleWidth, VisibleHeight);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, VisibleWidth, VisibleHeight), context().worldMap, QRectF(source));
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
 // The pane painting its visible area, through Qt's widget painting, into a picture of the
-// screen's format.
-void paintPane(benchmark::State &state, bool tile)
+// screen's format at screen scale `scale`.
+void paintPane(benchmark::State &state, bool tile, qreal scale)
 {
     LoadedWindow window(context().fixtures->pointsSpawn(1000));
     Form1 &form = *window.form;
@@ -267,7 +283,8 @@ void paintPane(benchmark::State &state, bool tile)
     }
     QCoreApplication::processEvents();
     const QRect visible(-pane->pos(), QSize(VisibleWidth, VisibleHeight));
-    QImage target(VisibleWidth, VisibleHeight, context().screenFormat);
+    QImage target(qRound(VisibleWidth * scale), qRound(VisibleHeight * scale), context().screenFormat);
+    target.setDevicePixelRatio(scale);
     for (auto _ : state) {
         pane->render(&target, QPoint(), QRegion(visible), QWidget::RenderFlags());
         benchmark::DoNotOptimize(target.constBits());
@@ -610,8 +627,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("drag/overview", dragStep, false)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
     benchmark::RegisterBenchmark("drag/tile", dragStep, true)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
     benchmark::RegisterBenchmark("floor/draw-image", drawImage)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("paint/overview", paintPane, false)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("paint/tile", paintPane, true)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("floor/draw-image-150", drawImageScaled)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("paint/overview", paintPane, false, 1.0)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("paint/tile", paintPane, true, 1.0)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("paint/overview-150", paintPane, false, 1.5)->Unit(kMicrosecond);
     for (int records : BenchFixtures::RecordCounts)
         benchmark::RegisterBenchmark(("edges/" + std::to_string(records)).c_str(), zoomEdges, records)
             ->UseManualTime()->Unit(kMillisecond);
@@ -674,6 +693,8 @@ int main(int argc, char **argv)
              "floor/draw-image", 1.2);
     ratioRow(QStringLiteral("paint 751x497, tile"), "paint/tile", QStringLiteral("draw 751x497 image"),
              "floor/draw-image", 1.2);
+    ratioRow(QStringLiteral("paint 751x497 at 150%, overview"), "paint/overview-150",
+             QStringLiteral("draw it scaled to 150%"), "floor/draw-image-150", 1.5);
     const double edges1k = double(BenchFixtures::RecordCounts[0]) * BenchFixtures::EdgesPerRecord;
     const auto base = median("edges/" + std::to_string(BenchFixtures::RecordCounts[0]));
     for (int records : BenchFixtures::RecordCounts) {
