@@ -1,3 +1,4 @@
+#include "geometry/linepixels.h"
 #include "geometry/mapgeometry.h"
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
@@ -6,6 +7,9 @@
 #include "spawn/spawnfile.h"
 #include "spawn/spawnrecord.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <limits>
@@ -36,6 +40,9 @@ private slots:
     void outlineErrors_data();
     void outlineErrors();
     void tileDrawingReadsOnlyAnyAndSin();
+    void linePixels_data();
+    void linePixels();
+    void linePixelsAsQtDrawsThem();
 
 private:
     MapGeometry m_map;
@@ -376,6 +383,57 @@ void TestGeometry::tileDrawingReadsOnlyAnyAndSin()
         QFAIL("no error");
     } catch (const SpawnError &error) {
         QCOMPARE(error.report(), QStringLiteral("Subscript out of range: graph.txt line 2 is empty, field 0 is needed"));
+    }
+}
+
+void TestGeometry::linePixels_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QString>("pixels");
+    QTest::newRow("rightwards") << QPoint(0, 0) << QPoint(4, 0) << "0,0 1,0 2,0 3,0";
+    QTest::newRow("leftwards") << QPoint(4, 0) << QPoint(0, 0) << "4,0 3,0 2,0 1,0";
+    QTest::newRow("downwards") << QPoint(2, 1) << QPoint(2, 4) << "2,1 2,2 2,3";
+    QTest::newRow("upwards") << QPoint(2, 4) << QPoint(2, 1) << "2,4 2,3 2,2";
+    QTest::newRow("diagonal up-left") << QPoint(3, 3) << QPoint(0, 0) << "3,3 2,2 1,1";
+    QTest::newRow("one step") << QPoint(-5, 7) << QPoint(-6, 7) << "-5,7";
+    QTest::newRow("no length") << QPoint(1, 1) << QPoint(1, 1) << "";
+}
+
+void TestGeometry::linePixels()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, pixels);
+    QStringList got;
+    forEachLinePixel(from, to, [&](int x, int y) { got << QStringLiteral("%1,%2").arg(x).arg(y); });
+    QCOMPARE(got.join(u' '), pixels);
+}
+
+void TestGeometry::linePixelsAsQtDrawsThem()
+{
+    // Between its ends a line is Qt's own 1-pixel line; the first end is set and the second
+    // left out, whichever way it runs.
+    QRandomGenerator random(17);
+    for (int i = 0; i < 500; ++i) {
+        const QPoint from(random.bounded(2, 62), random.bounded(2, 62));
+        const QPoint to(random.bounded(2, 62), random.bounded(2, 62));
+        if (from == to)
+            continue;
+        QImage qt(64, 64, QImage::Format_RGB32);
+        qt.fill(Qt::white);
+        QImage ours = qt;
+        {
+            QPainter painter(&qt);
+            QPen pen(Qt::green, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            painter.drawLine(from, to);
+        }
+        qt.setPixel(from, qRgb(0, 255, 0));
+        qt.setPixel(to, qRgb(255, 255, 255));
+        forEachLinePixel(from, to, [&](int x, int y) { ours.setPixel(x, y, qRgb(0, 255, 0)); });
+        QVERIFY2(ours == qt, qPrintable(QStringLiteral("%1,%2 to %3,%4").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y())));
     }
 }
 

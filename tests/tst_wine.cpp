@@ -55,6 +55,7 @@ class TestWine : public QObject {
 
 private slots:
     void initTestCase();
+    void launchMessage_data();
     void launchMessage();
     void errorBox();
     void demoWindowAsOnLinux();
@@ -134,19 +135,38 @@ void TestWine::layOut(const QTemporaryDir &folder, const QString &viewer, const 
     writeFile(folder.filePath(QStringLiteral("graph.txt")), graph);
 }
 
+void TestWine::launchMessage_data()
+{
+    // Command lines exactly as a batch file writes them; the argument text is what follows the
+    // program name, less the blanks between them.
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no argument") << "spawnmap.exe" << 2;
+    QTest::newRow("quoted") << "spawnmap.exe \"vornex2\"" << 2;
+    QTest::newRow("Qt option first") << "spawnmap.exe -style fusion vornex2" << 2;
+    QTest::newRow("other case") << "spawnmap.exe Vornex2" << 2;
+    QTest::newRow("as the browser starts it") << "\"spawnmap.exe\"   vornex2" << 0;
+}
+
 void TestWine::launchMessage()
 {
-    // No argument, and a quoted one: the message titled "spawnmap", then status 2, without
-    // graph.txt being needed.
-    for (const QStringList &arguments : {QStringList{}, QStringList{QStringLiteral("\"vornex2\"")}}) {
-        QTemporaryDir folder;
-        QVERIFY(QFile::copy(windowsProgram(QStringLiteral("spawnmap.exe")), folder.filePath(QStringLiteral("spawnmap.exe"))));
-        const Run result = run(folder.filePath(QStringLiteral("spawnmap.exe")), arguments, folder.path(),
-                               QProcessEnvironment::systemEnvironment(), QStringLiteral("^spawnmap$"));
-        QVERIFY2(result.exitCode == 2, qPrintable(QString::number(result.exitCode) + u' ' + result.errors));
+    // The message titled "spawnmap", then status 2; or the window, which saves its picture
+    // and ends.
+    QFETCH(QString, commandLine);
+    QFETCH(int, status);
+    QTemporaryDir folder;
+    layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "T\r\nsin,0,0\r\n");
+    writeFile(folder.filePath(QStringLiteral("run.bat")),
+              "@" + commandLine.toLatin1() + "\r\n@exit /b %errorlevel%\r\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
+    const Run result = run(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("run.bat")}, folder.path(),
+                           environment, status == 2 ? QStringLiteral("^spawnmap$") : QString());
+    QVERIFY2(result.exitCode == status, qPrintable(QString::number(result.exitCode) + u' ' + result.errors));
+    if (status == 2)
         QVERIFY2(result.errors.contains(QStringLiteral("Debe ejecutar el programa desde el archivo Vornex2.exe")),
                  qPrintable(result.errors));
-    }
+    QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("shot.png"))), status == 0);
 }
 
 void TestWine::errorBox()
