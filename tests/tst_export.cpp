@@ -148,7 +148,7 @@ void TestExport::program()
 
     QProcess exporter;
     exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", file.fileName(), "-o", out});
-    QVERIFY(exporter.waitForFinished(30000));
+    QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 1);
     QVERIFY(exporter.readAllStandardError().contains("Type mismatch: graph.txt line 2, field 2 \"x\" is not a number"));
     // A failed export leaves an earlier picture alone.
@@ -156,7 +156,7 @@ void TestExport::program()
     QCOMPARE(old.readAll(), QByteArray("old"));
 
     exporter.start(QStringLiteral(EXPORTER_PATH), {"--version"});
-    QVERIFY(exporter.waitForFinished(30000));
+    QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 0);
     QCOMPARE(exporter.readAllStandardOutput().trimmed(), QByteArray("spawnmap-export 1.0.0"));
 }

@@ -637,7 +637,7 @@ void TestNavigation::realWorldTiles()
     QFETCH(QString, error);
     open();
     Form1 &w = *m_f->form;
-    const QString picture = QStringLiteral(JPEG_DATA_DIR "/") + file;
+    const QString picture = QStringLiteral(":/jpeg/") + file;
     QVERIFY(QFile::copy(picture, QStringLiteral("maps/20_17.jpg")));
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     if (!error.isEmpty()) {

@@ -113,9 +113,11 @@ Run TestWine::run(const QString &program, const QStringList &arguments, const QS
             process.waitForFinished();
             return result;
         }
+        // No window manager runs on the virtual screen: focus the box directly, then press
+        // Enter as a keyboard would.
         QTest::qWait(500);
-        xdotool({"windowactivate", "--sync", box});
-        xdotool({"key", "--window", box, "Return"});
+        xdotool({"windowfocus", "--sync", box}, 5000);
+        xdotool({"key", "Return"});
     }
     if (!process.waitForFinished(120000)) {
         process.kill();
