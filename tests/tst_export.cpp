@@ -2,6 +2,7 @@
 #include "app/picturepane.h"
 #include "formfixture.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -154,6 +155,37 @@ void TestExport::program()
     // A failed export leaves an earlier picture alone.
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
+
+    // A tile the viewer would refuse ends the exporter with status 1 and the same report.
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("maps")));
+    QByteArray tile;
+    {
+        QBuffer buffer(&tile);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(small.save(&buffer, "JPEG"));
+    }
+    const qsizetype frame = tile.indexOf("\xff\xc0");
+    QVERIFY(frame > 0);
+    for (int i : {5, 7}) {   // height, then width: 30000 each
+        tile[frame + i] = char(30000 >> 8);
+        tile[frame + i + 1] = char(30000 & 0xff);
+    }
+    QFile big(dir.filePath(QStringLiteral("maps/20_17.jpg")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(tile);
+    big.close();
+    file.open(QIODevice::WriteOnly);
+    file.write("T\r\nsin,10000,-20000\r\n");
+    file.close();
+    exporter.setWorkingDirectory(dir.path());
+    exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", file.fileName(), "--tile", "20_17", "-o", out});
+    QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
+    QCOMPARE(exporter.exitCode(), 1);
+    const QByteArray report = exporter.readAllStandardError();
+    QVERIFY2(report.contains("Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the 268435456 pixels"),
+             report.constData());
 
     exporter.start(QStringLiteral(EXPORTER_PATH), {"--version"});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
