@@ -49,6 +49,14 @@ std::pair<int, int> cell(int at, qreal scale)
     return {int(std::floor(at * scale)), int(std::floor((at + 1) * scale))};
 }
 
+// The same for a pixel of a point marker around `centre`: laid out from the centre's own
+// device pixel, so that every marker has the same device pixels around its point.
+std::pair<int, int> markerCell(int at, int centre, qreal scale)
+{
+    const int origin = int(std::floor(centre * scale));
+    return {origin + qRound((at - centre) * scale), origin + qRound((at + 1 - centre) * scale)};
+}
+
 // The pixels of Qt's 1-pixel ring of `radius` around (0, 0), as the panes have always drawn it.
 const QList<QPoint> &ringPixels(int radius)
 {
@@ -80,12 +88,23 @@ const QList<QPoint> &ringPixels(int radius)
 
 void ShapeList::drawLine(QPoint from, QPoint to, int colour)
 {
-    shapes.push_back({PaneShape::Line, from, to, 0, colour});
+    shapes.push_back({PaneShape::Line, from, to, 0, colour, m_inMarker, m_centre});
 }
 
 void ShapeList::drawCircle(QPoint centre, int radius, int colour)
 {
-    shapes.push_back({PaneShape::Circle, centre, centre, radius, colour});
+    shapes.push_back({PaneShape::Circle, centre, centre, radius, colour, m_inMarker, m_centre});
+}
+
+void ShapeList::beginMarker(QPoint centre)
+{
+    m_inMarker = true;
+    m_centre = centre;
+}
+
+void ShapeList::endMarker()
+{
+    m_inMarker = false;
 }
 
 PicturePane::PicturePane(QWidget *parent)
@@ -191,8 +210,8 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
                 circles.setRenderHint(QPainter::Antialiasing, false);
                 circles.setBrush(Qt::NoBrush);
             }
-            const auto [x0, x1] = cell(shape.from.x(), scale);
-            const auto [y0, y1] = cell(shape.from.y(), scale);
+            const auto [x0, x1] = shape.inMarker ? markerCell(shape.from.x(), shape.centre.x(), scale) : cell(shape.from.x(), scale);
+            const auto [y0, y1] = shape.inMarker ? markerCell(shape.from.y(), shape.centre.y(), scale) : cell(shape.from.y(), scale);
             circles.setPen(QPen(QColor(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             const QPointF centre(QPointF(x0 + x1, y0 + y1) / 2.0 - QPointF(origin));
             circles.drawEllipse(centre, shape.radius * scale, shape.radius * scale);
@@ -204,8 +223,8 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
         forEachLinePixel(shape.from, shape.to, [&](int x, int y) {
             if (!near.contains(x, y))
                 return;
-            const auto [x0, x1] = cell(x, scale);
-            const auto [y0, y1] = cell(y, scale);
+            const auto [x0, x1] = shape.inMarker ? markerCell(x, shape.centre.x(), scale) : cell(x, scale);
+            const auto [y0, y1] = shape.inMarker ? markerCell(y, shape.centre.y(), scale) : cell(y, scale);
             if (across)
                 fill(x0, x1, y0, y0 + width, colour);
             else

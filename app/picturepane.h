@@ -16,6 +16,9 @@ struct PaneShape {
     QPoint to;
     int radius = 0;
     int colour = 0;
+    // Part of a point marker around `centre`.
+    bool inMarker = false;
+    QPoint centre;
 };
 
 // Keeps the shapes the drawing routine gives it, in order, for a pane to show.
@@ -23,7 +26,13 @@ class ShapeList : public Canvas {
 public:
     void drawLine(QPoint from, QPoint to, int colour) override;
     void drawCircle(QPoint centre, int radius, int colour) override;
+    void beginMarker(QPoint centre) override;
+    void endMarker() override;
     std::vector<PaneShape> shapes;
+
+private:
+    bool m_inMarker = false;
+    QPoint m_centre;
 };
 
 // A picture pane: holds a picture with every shape drawn into it, and is moved about inside
@@ -54,7 +63,8 @@ public:
 
     // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
     // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
-    // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour.
+    // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour, and every
+    // point marker is laid out around its point's device pixel alike.
     static QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale);
 
 signals:
@@ -98,6 +108,8 @@ public:
 
     void drawLine(QPoint from, QPoint to, int colour) override;
     void drawCircle(QPoint centre, int radius, int colour) override;
+    void beginMarker(QPoint centre) override { m_list.beginMarker(centre); }
+    void endMarker() override { m_list.endMarker(); }
 
 private:
     PicturePane &m_pane;

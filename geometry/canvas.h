@@ -10,4 +10,8 @@ public:
     virtual ~Canvas() = default;
     virtual void drawLine(QPoint from, QPoint to, int colour) = 0;
     virtual void drawCircle(QPoint centre, int radius, int colour) = 0;
+    // The shapes drawn between these two calls make one point marker around `centre`; a pane
+    // on a scaled screen keeps them together so that every marker looks the same.
+    virtual void beginMarker(QPoint centre) { (void)centre; }
+    virtual void endMarker() {}
 };

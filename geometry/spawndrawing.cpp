@@ -47,6 +47,11 @@ void drawPointMarker(Canvas &canvas, qint16 x, qint16 y, bool emphasised)
     const int before = emphasised ? 6 : 4;
     const int past = emphasised ? 7 : 5;
     const int colour = emphasised ? ColourRed : ColourGreen;
+    struct Marker {
+        Canvas &canvas;
+        Marker(Canvas &c, QPoint centre) : canvas(c) { canvas.beginMarker(centre); }
+        ~Marker() { canvas.endMarker(); }
+    } marker(canvas, QPoint(x, y));
     // Each arm's ends are 16-bit sums, far end first, checked just before that arm is drawn.
     const qint16 right = add16(x, past, QStringLiteral("a marker arm column"));
     const qint16 left = add16(x, -before, QStringLiteral("a marker arm column"));

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr QRgb Green = 0xff00ff00;
+constexpr QRgb Red = 0xffff0000;
 
 // Four plain markers at different places (so at different fractions of a screen pixel) and
 // a territory outline with horizontal, vertical and sloping edges.
@@ -22,30 +23,49 @@ const QByteArray Spawn = "Scaled\r\n"
                          "any,40000,-23000,56000,-23000,56000,-11000,47000,-8000,40000,-11000,"
                          "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
 
-// Length of the run of green pixels through `at` along `step` (one way and the other).
-int greenRun(const QImage &screen, QPoint at, QPoint step)
+// Length of the run of `colour` pixels through `at` along `step` (one way and the other).
+int run(const QImage &screen, QPoint at, QPoint step, QRgb colour)
 {
-    if (!screen.rect().contains(at) || screen.pixel(at) != Green)
+    if (!screen.rect().contains(at) || screen.pixel(at) != colour)
         return 0;
-    int run = 1;
-    for (QPoint p = at + step; screen.rect().contains(p) && screen.pixel(p) == Green; p += step)
-        ++run;
-    for (QPoint p = at - step; screen.rect().contains(p) && screen.pixel(p) == Green; p -= step)
-        ++run;
-    return run;
+    int length = 1;
+    for (QPoint p = at + step; screen.rect().contains(p) && screen.pixel(p) == colour; p += step)
+        ++length;
+    for (QPoint p = at - step; screen.rect().contains(p) && screen.pixel(p) == colour; p -= step)
+        ++length;
+    return length;
 }
 
-// The run across a line near device pixel `near`: the first green pixel found along `step`
-// within `reach` pixels either side, measured along `step`.
-int widthAcross(const QImage &screen, QPoint near, QPoint step, int reach)
+// The run across a line near device pixel `near`: the first `colour` pixel found along
+// `step` within `reach` pixels either side, measured along `step`.
+int widthAcross(const QImage &screen, QPoint near, QPoint step, int reach, QRgb colour = Green)
 {
     for (int d = 0; d <= reach; ++d)
         for (int sign : {1, -1}) {
             const QPoint p = near + sign * d * step;
-            if (screen.rect().contains(p) && screen.pixel(p) == Green)
-                return greenRun(screen, p, step);
+            if (screen.rect().contains(p) && screen.pixel(p) == colour)
+                return run(screen, p, step, colour);
         }
     return 0;
+}
+
+// The marker's own pixels around device pixel `near`: its red and green pixels, cut to
+// their bounding box, as text.
+QString markerPattern(const QImage &screen, QPoint near, int reach)
+{
+    QRect box;
+    const QRect around(near - QPoint(reach, reach), near + QPoint(reach, reach));
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (screen.pixel(x, y) == Green || screen.pixel(x, y) == Red)
+                box |= QRect(x, y, 1, 1);
+    QString pattern;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            pattern += screen.pixel(x, y) == Green ? u'g' : screen.pixel(x, y) == Red ? u'r' : u'.';
+        pattern += u'\n';
+    }
+    return pattern;
 }
 
 } // namespace
@@ -54,13 +74,22 @@ class TestScaling : public QObject {
     Q_OBJECT
 
 private slots:
+    void linesAlikeEverywhere_data();
     void linesAlikeEverywhere();
 };
 
+void TestScaling::linesAlikeEverywhere_data()
+{
+    QTest::addColumn<bool>("emphasised");
+    QTest::newRow("plain markers") << false;
+    QTest::newRow("emphasised markers") << true;
+}
+
 void TestScaling::linesAlikeEverywhere()
 {
+    QFETCH(bool, emphasised);
     FormFixture f;
-    QCOMPARE(f.load(Spawn), 0);
+    QCOMPARE(f.load(emphasised ? Spawn + "Total,1\r\n" : Spawn), 0);
     Form1 &w = *f.form;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -84,16 +113,23 @@ void TestScaling::linesAlikeEverywhere()
     };
     const int reach = int(std::ceil(2 * scale));
 
-    // Each marker's arms, on both sides of the point: `width` pixels thick.
+    // Each marker's arms, on both sides of the point: `width` pixels thick; and every marker
+    // the same pixels.
+    const QRgb arms = emphasised ? Red : Green;
     const QPointF markers[] = {{10000, -20000}, {16150, -14100}, {22370, -20300}, {28590, -13700}};
-    for (const QPointF &m : markers)
+    QStringList patterns;
+    for (const QPointF &m : markers) {
+        patterns << markerPattern(screen, onScreen(m.x(), m.y()), int(std::ceil(10 * scale)));
         for (int side : {-3, 3}) {
-            const int across = widthAcross(screen, onScreen(m.x(), m.y(), side, 0), QPoint(0, 1), reach);
-            const int down = widthAcross(screen, onScreen(m.x(), m.y(), 0, side), QPoint(1, 0), reach);
+            const int across = widthAcross(screen, onScreen(m.x(), m.y(), side, 0), QPoint(0, 1), reach, arms);
+            const int down = widthAcross(screen, onScreen(m.x(), m.y(), 0, side), QPoint(1, 0), reach, arms);
             QVERIFY2(across == width && down == width,
                      qPrintable(QStringLiteral("marker %1,%2 side %3: arms %4 and %5 pixels wide, not %6")
                                     .arg(m.x()).arg(m.y()).arg(side).arg(across).arg(down).arg(width)));
         }
+    }
+    for (const QString &pattern : patterns)
+        QCOMPARE(pattern, patterns.first());
 
     // The outline's top edge (world Y -23000) and right edge (world X 56000), at many places.
     for (double x = 41000; x < 55000; x += 370) {
@@ -111,7 +147,8 @@ void TestScaling::linesAlikeEverywhere()
     for (int y = around.top(); y <= around.bottom(); ++y)
         for (int x = around.left(); x <= around.right(); ++x) {
             const QRgb c = screen.pixel(x, y);
-            if (c != Green && qGreen(c) > 200 && qRed(c) < 90 && qBlue(c) < 90)
+            if ((c != Green && qGreen(c) > 200 && qRed(c) < 90 && qBlue(c) < 90)
+                || (c != Red && qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90))
                 ++blended;
         }
     QCOMPARE(blended, 0);

@@ -200,26 +200,29 @@ void TestWine::demoWindowAsOnLinux()
         shots[i] = QImage(folder.filePath(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shots[i].size(), QSize(768, 513));
     }
-    // The map area, less the two text boxes drawn by each platform's own text renderer and
-    // style; the map, the markers and the outlines are the same pixels.
-    const QRect comment(8, 8, 737, 51);
+    // The map area with the comment box: the map, the markers, the outlines and the comment's
+    // text in the embedded font are the same pixels. The hint box takes its frame and
+    // background from each platform's style; its red text is compared on its own.
     const QRect hint(624, 480, 129, 17);
     int differing = 0;
     for (int y = 0; y < 496; ++y)
         for (int x = 0; x < 751; ++x)
-            if (!comment.contains(x, y) && !hint.contains(x, y) && shots[0].pixel(x, y) != shots[1].pixel(x, y))
+            if (!hint.contains(x, y) && shots[0].pixel(x, y) != shots[1].pixel(x, y))
                 ++differing;
     if (differing) {
         shots[0].save(QStringLiteral("wine-window.png"));
         shots[1].save(QStringLiteral("linux-window.png"));
     }
     QCOMPARE(differing, 0);
-    // The hint's red text is painted on Windows too.
-    int redPixels = 0;
+    // The hint's red text is painted on Windows too, where it is on Linux.
+    int redPixels = 0, misplaced = 0;
     for (int y = hint.top(); y <= hint.bottom(); ++y)
-        for (int x = hint.left(); x < 751; ++x)
+        for (int x = hint.left(); x < 751; ++x) {
             redPixels += isRed(shots[0].pixel(x, y)) ? 1 : 0;
+            misplaced += isRed(shots[0].pixel(x, y)) != isRed(shots[1].pixel(x, y)) ? 1 : 0;
+        }
     QVERIFY2(redPixels > 40, qPrintable(QString::number(redPixels)));
+    QCOMPARE(misplaced, 0);
 }
 
 void TestWine::rightClickOpensTile()
