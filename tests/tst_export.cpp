@@ -3,6 +3,7 @@
 #include "formfixture.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -18,6 +19,16 @@ private slots:
     void writesAtomicallyAndNeverOverInputs();
     void program();
 };
+
+// The exporter program. As a Windows program under Wine the test may stand on another drive
+// than the build folder once it has changed its working folder; the exporter is beside it there.
+static QString exporterPath()
+{
+    const QString path = QStringLiteral(EXPORTER_PATH);
+    if (QFileInfo::exists(path))
+        return path;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QFileInfo(path).fileName());
+}
 
 static const QByteArray kGraph =
     "Export\r\nsin,10000,-20000\r\nany,4200,-21500,9800,-24800,16400,-23100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
@@ -148,7 +159,7 @@ void TestExport::program()
     old.close();
 
     QProcess exporter;
-    exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", file.fileName(), "-o", out});
+    exporter.start(exporterPath(), {"--graph", file.fileName(), "-o", out});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 1);
     QVERIFY(exporter.readAllStandardError().contains("Type mismatch: graph.txt line 2, field 2 \"x\" is not a number"));
@@ -180,14 +191,14 @@ void TestExport::program()
     file.write("T\r\nsin,10000,-20000\r\n");
     file.close();
     exporter.setWorkingDirectory(dir.path());
-    exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", file.fileName(), "--tile", "20_17", "-o", out});
+    exporter.start(exporterPath(), {"--graph", file.fileName(), "--tile", "20_17", "-o", out});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 1);
     const QByteArray report = exporter.readAllStandardError();
     QVERIFY2(report.contains("Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the 268435456 pixels"),
              report.constData());
 
-    exporter.start(QStringLiteral(EXPORTER_PATH), {"--version"});
+    exporter.start(exporterPath(), {"--version"});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 0);
     QCOMPARE(exporter.readAllStandardOutput().trimmed(), QByteArray("spawnmap-export 1.0.0"));
