@@ -124,7 +124,9 @@ void PicturePane::setPicture(QImage picture, std::vector<PaneShape> shapes)
         picture.convertTo(QImage::Format_RGB32);
     m_image = std::move(picture);
     m_shapes.clear();
-    m_covered.clear();
+    m_cleanBlocks.assign(size_t((m_image.width() + BlockSize - 1) / BlockSize)
+                             * size_t((m_image.height() + BlockSize - 1) / BlockSize),
+                         QImage());
     addShapes(shapes);
     update();
 }
@@ -143,12 +145,14 @@ void PicturePane::drawIn(const PaneShape &shape)
         return;
     const QRect bounds = m_image.rect();
     const QRgb colour = fromBgr(shape.colour);
+    const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
     const auto plot = [&](int x, int y) {
         if (!bounds.contains(x, y))
             return;
-        QRgb *pixel = reinterpret_cast<QRgb *>(m_image.scanLine(y)) + x;
-        m_covered.push_back({x, y, *pixel});
-        *pixel = colour;
+        QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
+        if (clean.isNull())
+            clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
+        reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = colour;
     };
     if (shape.kind == PaneShape::Circle) {
         for (const QPoint &p : ringPixels(shape.radius))
@@ -163,10 +167,17 @@ void PicturePane::drawIn(const PaneShape &shape)
 QImage PicturePane::withoutShapes(const QRect &area) const
 {
     QImage clean = m_image.copy(area);
-    // Latest first, so that where shapes overlap, the picture's own pixel comes back last.
-    for (auto it = m_covered.rbegin(); it != m_covered.rend(); ++it)
-        if (area.contains(it->x, it->y))
-            reinterpret_cast<QRgb *>(clean.scanLine(it->y - area.y()))[it->x - area.x()] = it->before;
+    const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
+    for (int by = area.top() / BlockSize; by <= area.bottom() / BlockSize; ++by)
+        for (int bx = area.left() / BlockSize; bx <= area.right() / BlockSize; ++bx) {
+            const QImage &block = m_cleanBlocks[size_t(by) * size_t(blocksPerRow) + size_t(bx)];
+            if (block.isNull())
+                continue;
+            const QRect part = QRect(bx * BlockSize, by * BlockSize, BlockSize, BlockSize) & area;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::copy_n(reinterpret_cast<const QRgb *>(block.constScanLine(y - by * BlockSize)) + (part.left() - bx * BlockSize),
+                            part.width(), reinterpret_cast<QRgb *>(clean.scanLine(y - area.top())) + (part.left() - area.left()));
+        }
     return clean;
 }
 

@@ -81,19 +81,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // A pixel of the picture as it was before a shape covered it.
-    struct Covered {
-        int x;
-        int y;
-        QRgb before;
-    };
+    // The picture is kept clean in blocks of this many pixels square, each copied before a
+    // shape first draws into it: bounded by the picture's size, however much is drawn.
+    static constexpr int BlockSize = 64;
     void drawIn(const PaneShape &shape);
     // `area` of the picture without its shapes.
     QImage withoutShapes(const QRect &area) const;
 
     QImage m_image;
     std::vector<PaneShape> m_shapes;
-    std::vector<Covered> m_covered;   // in drawing order
+    std::vector<QImage> m_cleanBlocks;   // row by row; null where no shape has drawn
     float m_left = 0;
     float m_top = 0;
 };
