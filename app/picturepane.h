@@ -81,8 +81,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // The picture is kept clean in blocks of this many pixels square, each copied before a
-    // shape first draws into it: bounded by the picture's size, however much is drawn.
+    // On a scaled screen the picture is kept clean in blocks of this many pixels square, each
+    // copied before a shape first draws into it: bounded by the picture's size, however much
+    // is drawn. At 100% nothing is kept; should the screen's scale change afterwards, the
+    // shapes are painted crisp over the picture as it is.
     static constexpr int BlockSize = 64;
     void drawIn(const PaneShape &shape);
     // `area` of the picture without its shapes.
