@@ -114,12 +114,15 @@ Run TestWine::run(const QString &program, const QStringList &arguments, const QS
             return result;
         }
         // No window manager runs on the virtual screen: focus the box directly, then press
-        // Enter as a keyboard would.
-        QTest::qWait(500);
-        xdotool({"windowfocus", "--sync", box}, 5000);
-        xdotool({"key", "Return"});
+        // Enter as a keyboard would; again if the box was not ready for it.
+        for (int attempt = 0; attempt < 6 && process.state() != QProcess::NotRunning; ++attempt) {
+            QTest::qWait(500);
+            xdotool({"windowfocus", "--sync", box}, 5000);
+            xdotool({"key", "Return"});
+            process.waitForFinished(10000);
+        }
     }
-    if (!process.waitForFinished(120000)) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
         result.errors = QStringLiteral("did not end within 120 s");
