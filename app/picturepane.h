@@ -53,7 +53,6 @@ public:
     void addShapes(const std::vector<PaneShape> &shapes);
     // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
     const QImage &image() const { return m_image; }
-    const std::vector<PaneShape> &shapes() const { return m_shapes; }
 
     // Window pixels.
     float left() const { return m_left; }
