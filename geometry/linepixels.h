@@ -50,12 +50,15 @@ inline void qtRun(QPoint a, QPoint b, std::vector<QPoint> &pixels)
 // so a closed outline sets each vertex, as the first end point of the edge leaving it, and a
 // marker's arm from 4 before to 5 past the point covers 4 pixels on either side of it. The
 // pixels between are those of Qt's own 1-pixel line, which the panes have always drawn; only
-// a line drawn leftwards or upwards differs from it, at its two ends.
+// a line drawn leftwards or upwards differs from it, at its two ends. A line whose ends meet
+// is its first end point alone, set like any other.
 template <typename Plot>
 void forEachLinePixel(QPoint from, QPoint to, Plot &&plot)
 {
-    if (from == to)
+    if (from == to) {
+        plot(from.x(), from.y());
         return;
+    }
     std::vector<QPoint> run;
     linepixels_detail::qtRun(from, to, run);
     // Qt's run starts at the end with the smaller coordinate along the line.

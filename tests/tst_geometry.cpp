@@ -397,7 +397,7 @@ void TestGeometry::linePixels_data()
     QTest::newRow("upwards") << QPoint(2, 4) << QPoint(2, 1) << "2,4 2,3 2,2";
     QTest::newRow("diagonal up-left") << QPoint(3, 3) << QPoint(0, 0) << "3,3 2,2 1,1";
     QTest::newRow("one step") << QPoint(-5, 7) << QPoint(-6, 7) << "-5,7";
-    QTest::newRow("no length") << QPoint(1, 1) << QPoint(1, 1) << "";
+    QTest::newRow("no length") << QPoint(1, 1) << QPoint(1, 1) << "1,1";
 }
 
 void TestGeometry::linePixels()
