@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 
+#include <QScrollBar>
 #include <QTextDocument>
 
 CommentBox::CommentBox(QWidget *parent)
@@ -30,4 +31,21 @@ CommentBox::CommentBox(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The text stands where the box's size was worked out for it: selecting, the keys and a
+    // drag never scroll it.
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, bar, [bar](int value) {
+            if (value != 0)
+                bar->setValue(0);
+        });
+    // The menu key goes to the window, which opens the region tile with it.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void CommentBox::setComment(QString comment)
+{
+    // The box's size counts a line feed as one character on the line, as the browser's own
+    // boxes show it: not a line break.
+    comment.replace(u'\n', u' ');
+    setPlainText(comment);
 }

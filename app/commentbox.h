@@ -9,4 +9,7 @@ class CommentBox : public QPlainTextEdit {
 
 public:
     explicit CommentBox(QWidget *parent = nullptr);
+
+    // Shows `comment` on the lines its length was sized for.
+    void setComment(QString comment);
 };

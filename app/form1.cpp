@@ -6,12 +6,15 @@
 #include "geometry/spawndrawing.h"
 #include "picturepane.h"
 #include "hintbox.h"
+#include "programicon.h"
 #include "reporter.h"
 #include "scrollbar.h"
 #include "tilepicture.h"
 #include "spawn/spawnfile.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,6 +26,7 @@
 #include <QShortcut>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QScopeGuard>
 
 namespace {
 
@@ -82,7 +86,7 @@ void Form1::createControls(QImage worldMap)
 {
     loadEmbeddedFonts();
     setWindowTitle(QStringLiteral("Vornex Map"));
-    setWindowIcon(QIcon(QStringLiteral(":/spawnmap/spawnmap.png")));
+    setWindowIcon(programIcon());
     setFixedSize(768, 513);
 
     // Created bottom first, so each new control stacks above the ones before it.
@@ -145,8 +149,11 @@ void Form1::createControls(QImage worldMap)
     connect(Picture2, &PicturePane::mouseDown, this, &Form1::Picture2_MouseDown);
     connect(Picture2, &PicturePane::mouseMove, this, &Form1::Picture2_MouseMove);
     connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
-    Picture1->installEventFilter(this);
-    Picture2->installEventFilter(this);
+    // The wheel pans the shown pane wherever the pointer is over the window: over the bars
+    // and the boxes too, not by the bars' own steps.
+    for (QWidget *control : std::initializer_list<QWidget *>{Picture1, Picture2, HScroll1, VScroll1, HScroll2, VScroll2,
+                                                             Text1, Text1->viewport(), Text2, Frame1})
+        control->installEventFilter(this);
 
     // Zoom and return without a mouse.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
@@ -154,6 +161,15 @@ void Form1::createControls(QImage worldMap)
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (Picture2->isVisible() && !m_stopped)
             returnToOverview();
+    });
+    // Sharing a spawn: the view as a picture, or the world position under the pointer as text.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this, [this] {
+        if (!m_stopped)
+            QGuiApplication::clipboard()->setImage(visiblePicture());
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this, [this] {
+        if (!m_stopped)
+            QGuiApplication::clipboard()->setText(pointerPosition());
     });
 
     // What a screen reader announces.
@@ -198,6 +214,9 @@ int Form1::Form_Load()
         m_reporter.error(error.report());
         return 1;
     }
+    // Set now, not when the window is first activated: a zoom before that hands it on to the
+    // tile's bar, so the keys pan what is shown.
+    HScroll1->setFocus(Qt::OtherFocusReason);
     return 0;
 }
 
@@ -215,7 +234,7 @@ void Form1::applyStartup(const StartupResult &result)
     }
     if (result.comment) {
         Text1->resize(result.commentWidth, result.commentHeight.value_or(Text1->height()));
-        Text1->setPlainText(*result.comment);
+        Text1->setComment(*result.comment);
         Text1->show();
     }
     HScroll1->setValue(result.hScrollValue);
@@ -346,10 +365,12 @@ void Form1::zoomToRegion(float X, float Y)
 
 void Form1::zoomReporting(float X, float Y)
 {
-    // A tile the viewer cannot show is reported, and the overview stays.
+    // A tile the viewer cannot show is reported, and the overview stays. The box takes the
+    // mouse: the left release that would end a drag goes to it, so the report ends the drag.
     try {
         zoomToRegion(X, Y);
     } catch (const SpawnError &error) {
+        endDrag();
         m_reporter.error(error.report());
     }
 }
@@ -364,13 +385,37 @@ void Form1::keyboardZoom()
     }
     if (!Picture1->isVisible())
         return;
+    const QPoint onMap = Picture1->mapFrom(this, pointedAt());
+    zoomReporting(float(onMap.x()), float(onMap.y()));
+}
+
+QPoint Form1::pointedAt() const
+{
     const QRect visible(0, 0, VisibleWidth, VisibleHeight);
-    QPoint at = mapFromGlobal(QCursor::pos());
+    const QPoint at = mapFromGlobal(QCursor::pos());
     if (!visible.contains(at) || (Text1->isVisible() && Text1->geometry().contains(at))
         || Text2->geometry().contains(at))
-        at = visible.center();
-    const QPoint onMap = Picture1->mapFrom(this, at);
-    zoomReporting(float(onMap.x()), float(onMap.y()));
+        return visible.center();
+    return at;
+}
+
+PicturePane *Form1::shownPane() const
+{
+    return Picture2->isVisible() ? Picture2 : Picture1;
+}
+
+QImage Form1::visiblePicture() const
+{
+    const PicturePane *pane = shownPane();
+    const QRect visible = QRect(-pane->pos(), QSize(VisibleWidth, VisibleHeight)) & pane->image().rect();
+    return pane->image().copy(visible);
+}
+
+QString Form1::pointerPosition() const
+{
+    PicturePane *pane = shownPane();
+    const QPointF world = worldAt(pane, pane->mapFrom(this, pointedAt()));
+    return QStringLiteral("%1, %2").arg(qRound64(world.x())).arg(qRound64(world.y()));
 }
 
 void Form1::wheelSteps(QScrollBar *bar, int angle, int &remainder)
@@ -399,6 +444,10 @@ bool Form1::openTile(qint16 column, qint16 row)
     const QString tilePath = this->tilePath(column, row);
     if (!QFileInfo(tilePath).isFile())
         return false;
+    // A big tile takes seconds to decode: the pointer says so until the tile is shown or the
+    // report comes.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restorePointer = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 
     // Everything that can fail is done before the view switches, on copies: a tile that
     // cannot be shown leaves the overview as it was.
@@ -471,12 +520,10 @@ void Form1::returnToOverview()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *pane = qobject_cast<PicturePane *>(watched);
-    if (!pane)
-        return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         // Through the bar, so the pane and the bars stay in step.
         auto *wheel = static_cast<QWheelEvent *>(event);
+        const PicturePane *pane = shownPane();
         QScrollBar *hBar = pane == Picture1 ? HScroll1 : HScroll2;
         QScrollBar *vBar = pane == Picture1 ? VScroll1 : VScroll2;
         QPoint pixels = wheel->pixelDelta();
@@ -496,7 +543,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    if (event->type() == QEvent::ToolTip) {
+    auto *pane = qobject_cast<PicturePane *>(watched);
+    if (pane && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         QToolTip::showText(help->globalPos(), pointerText(pane, help->pos()), pane);
         return true;
@@ -504,19 +552,20 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString Form1::pointerText(PicturePane *pane, QPointF at) const
+QPointF Form1::worldAt(const PicturePane *pane, QPointF at) const
 {
-    double worldX = 0, worldY = 0;
-    QString region;
     if (pane == Picture1) {
         // The map transforms run backwards: map pixels to world units.
-        worldX = at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / m_state.MapWidth + m_state.WorldMinX;
-        worldY = at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / m_state.MapHeight + m_state.WorldMinY;
-        region = tileName(TileColumnAt(float(at.x())), TileRowAt(float(at.y())));
-    } else {
-        worldX = m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth);
-        worldY = m_state.TileOriginY + at.y() * RegionTileSize / qMax<int>(1, m_state.TileHeight);
-        region = m_tileName;
+        return {at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / m_state.MapWidth + m_state.WorldMinX,
+                at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / m_state.MapHeight + m_state.WorldMinY};
     }
-    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(worldX)).arg(qRound64(worldY)).arg(region);
+    return {m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth),
+            m_state.TileOriginY + at.y() * RegionTileSize / qMax<int>(1, m_state.TileHeight)};
+}
+
+QString Form1::pointerText(PicturePane *pane, QPointF at) const
+{
+    const QPointF world = worldAt(pane, at);
+    const QString region = pane == Picture1 ? tileName(TileColumnAt(float(at.x())), TileRowAt(float(at.y()))) : m_tileName;
+    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
 }

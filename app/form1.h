@@ -14,7 +14,7 @@ class PicturePane;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class CommentBox;
 class QScrollBar;
 class Reporter;
 
@@ -62,9 +62,14 @@ public:
     bool openTile(qint16 column, qint16 row);
     // What the tooltip over a pane says of pane pixel `at`: world X and Y and the region.
     QString pointerText(PicturePane *pane, QPointF at) const;
+    // The visible area of the shown pane as it paints at 100%, shapes included.
+    QImage visiblePicture() const;
+    // "X, Y": the world position under the pointer (window pixels), or at the centre of the
+    // visible area when the pointer is not over the pane.
+    QString pointerPosition() const;
 
     // The controls, in stacking order from top to bottom.
-    QPlainTextEdit *Text1 = nullptr;
+    CommentBox *Text1 = nullptr;
     QScrollBar *VScroll2 = nullptr;
     QScrollBar *HScroll2 = nullptr;
     QLineEdit *Text2 = nullptr;
@@ -96,6 +101,12 @@ private:
     // partial notch in `remainder`.
     void wheelSteps(QScrollBar *bar, int angle, int &remainder);
     void returnToOverview();
+    PicturePane *shownPane() const;
+    // The window pixel the keyboard acts on: the pointer's over the visible area of the pane,
+    // else the centre of that area.
+    QPoint pointedAt() const;
+    // World units of pane pixel `at` of `pane`.
+    QPointF worldAt(const PicturePane *pane, QPointF at) const;
     // Ends a drag and hands the keyboard focus from a control the switch hid to its counterpart.
     void afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts);
     // Pane pixels X, Y become the drag anchor.

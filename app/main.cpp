@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "picturepane.h"
 #include "platform.h"
+#include "programicon.h"
 #include "reporter.h"
 #include "spawn/spawnerror.h"
 #include "worldmap.h"
@@ -49,12 +50,17 @@ int main(int argc, char *argv[])
     // The map is decoded while Qt, the window and its controls are set up; it is taken, and
     // its errors reported, where the viewer always needed it: before start-up runs.
     WorldMapDecoding worldMapDecoding;
-    // Taken before Qt removes its own options from argv: the browser's "vornex2" is checked
-    // against the command line as it came.
+    // The browser's "vornex2" is checked against the command line as it came. Qt is given
+    // the program name alone, so that no option of its own (-platform, -display, -reverse ...)
+    // acts before that check or at all; tests choose the platform through the environment.
     const QStringList launchArgs = launchArguments(argc, argv);
     prepareViewerPlatform();
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
+    // Every window of the program, the launch and error boxes included, carries its icon.
+    QApplication::setWindowIcon(programIcon());
     MessageBoxReporter reporter;
     const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
     // The window is built while the map is still being decoded; its map pane gets the map

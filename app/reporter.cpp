@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -28,5 +29,7 @@ void MessageBoxReporter::launchMessage(const QString &text)
 
 void MessageBoxReporter::error(const QString &text)
 {
-    showBox(m_parent, QMessageBox::Critical, text);
+    // A box owned by a window that was never shown can lack a taskbar button and sit behind
+    // the browser: until the window is on the screen, the box stands on its own.
+    showBox(m_parent && m_parent->isVisible() ? m_parent : nullptr, QMessageBox::Critical, text);
 }

@@ -20,7 +20,7 @@ public:
     void launchMessage(const QString &text) override;
     void error(const QString &text) override;
 
-    // The window the error boxes belong to, once it exists.
+    // The window the error boxes belong to once it is shown; before that they stand alone.
     void setParent(QWidget *parent) { m_parent = parent; }
 
 private:

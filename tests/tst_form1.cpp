@@ -1,3 +1,4 @@
+#include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
