@@ -31,13 +31,6 @@ CommentBox::CommentBox(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // The text stands where the box's size was worked out for it: selecting, the keys and a
-    // drag never scroll it.
-    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, bar, [bar](int value) {
-            if (value != 0)
-                bar->setValue(0);
-        });
     // The menu key goes to the window, which opens the region tile with it.
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -48,4 +41,27 @@ void CommentBox::setComment(QString comment)
     // boxes show it: not a line break.
     comment.replace(u'\n', u' ');
     setPlainText(comment);
+}
+
+// The text stands where the box's size was worked out for it: whatever the keys, a selection
+// or a drag past the edge scrolled is put back once the event is handled.
+bool CommentBox::event(QEvent *event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    keepAtTop();
+    return handled;
+}
+
+bool CommentBox::viewportEvent(QEvent *event)
+{
+    const bool handled = QPlainTextEdit::viewportEvent(event);
+    keepAtTop();
+    return handled;
+}
+
+void CommentBox::keepAtTop()
+{
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        if (bar->value() != 0)
+            bar->setValue(0);
 }

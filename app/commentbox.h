@@ -12,4 +12,11 @@ public:
 
     // Shows `comment` on the lines its length was sized for.
     void setComment(QString comment);
+
+protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void keepAtTop();
 };

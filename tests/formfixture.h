@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,9 +15,14 @@
 class RecordingReporter : public Reporter {
 public:
     void launchMessage(const QString &text) override { launchMessages << text; }
-    void error(const QString &text) override { errors << text; }
+    void error(const QString &text) override
+    {
+        errors << text;
+        busyAtError << (QGuiApplication::overrideCursor() != nullptr);
+    }
     QStringList launchMessages;
     QStringList errors;
+    QList<bool> busyAtError;   // whether the busy pointer was still up when each error came
 };
 
 // A Form1 whose program folder is a fresh temporary folder holding graph.txt.

@@ -227,6 +227,12 @@ void TestCatalogue::launchCommandLines_data()
     QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "X", "vornex2"};
     QTest::newRow("after") << QStringList{"vornex2", "-reverse"};
     QTest::newRow("empty second") << QStringList{"vornex2", ""};
+    // Never given to Qt: no platform or display named on the command line is ever opened.
+    QTest::newRow("-platform nosuch") << QStringList{"-platform", "nosuch"};
+    QTest::newRow("vornex2 -platform nosuch") << QStringList{"vornex2", "-platform", "nosuch"};
+    QTest::newRow("-display :999") << QStringList{"-display", ":999"};
+    QTest::newRow("-display :999 vornex2") << QStringList{"-display", ":999", "vornex2"};
+    QTest::newRow("-platform offscreen vornex2") << QStringList{"-platform", "offscreen", "vornex2"};
 }
 
 void TestCatalogue::launchCommandLines()

@@ -4,6 +4,7 @@
 #include "geometry/mapgeometry.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -27,6 +28,8 @@ private slots:
     void comment_data();
     void comment();
     void commentLineInsideFrame();
+    void commentStaysPut();
+    void commentLineFeed();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -222,6 +225,64 @@ void TestForm1::commentLineInsideFrame()
     QCOMPARE(rows.size(), inkRows(reference).size());
 }
 
+void TestForm1::commentStaysPut()
+{
+    // Four lines' worth in the three-line box: there is text to scroll to, and nothing may.
+    QByteArray words;
+    while (words.size() < 330)
+        words += "palabra ";
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + words), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QImage before = w.Text1->grab().toImage();
+    QWindow *window = w.windowHandle();
+    // The third Tab from the start reaches the comment.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Text1));
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Space}) {
+        QTest::keyClick(window, key);
+        QCOMPARE(w.Text1->grab().toImage(), before);
+    }
+    // A drag-select past the box's corner, then a click that clears the selection.
+    const QPoint inside = w.Text1->mapTo(&w, QPoint(20, 10));
+    QTest::mousePress(window, Qt::LeftButton, {}, inside);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(window, inside + QPoint(80 * step, 10 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(800, 100));
+    QTest::mouseClick(window, Qt::LeftButton, {}, inside);
+    QCOMPARE(w.Text1->grab().toImage(), before);
+    // Still at window pixel 11,11: the first letter's ink starts in the box's first text column.
+    QCOMPARE(w.Text1->mapTo(&w, QPoint(3, 3)), QPoint(11, 11));
+}
+
+void TestForm1::commentLineFeed()
+{
+    // Seven characters, sized for one line: "def" is on that line, after "abc", not below it.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nComentario,abc\ndef"), 0);
+    Form1 &w = *f.form;
+    QCOMPARE(w.Text1->size(), QSize(65, 19));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage box = w.Text1->grab().toImage();
+    // Character n stands in columns 3 + 8n to 10 + 8n of the box.
+    const auto inkIn = [&](int first, int last) {
+        for (int y = 1; y < box.height() - 1; ++y)
+            for (int x = 3 + 8 * first; x < 3 + 8 * (last + 1); ++x) {
+                const QColor c = box.pixelColor(x, y);
+                if (c.red() - c.green() > 60 && c.red() - c.blue() > 60)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(inkIn(0, 2));
+    QVERIFY(!inkIn(3, 3));
+    QVERIFY(inkIn(4, 6));
+}
+
 void TestForm1::captionAndView()
 {
     FormFixture f;
@@ -319,6 +380,7 @@ void TestForm1::outlineVertices_data()
     QTest::newRow("square, clockwise") << square;
     QTest::newRow("square, anticlockwise") << anticlockwise;
     QTest::newRow("triangle, up and left") << QList<QPointF>{{30000, 30000}, {0, 10000}, {-20000, 40000}};
+    QTest::newRow("three zero-length edges") << QList<QPointF>{{0, 0}, {0, 0}, {0, 0}};
     QTest::newRow("fourteen vertices")
         << QList<QPointF>{{0, 0}, {5000, -8000}, {10000, -16000}, {15000, -8000}, {20000, 0}, {25000, 8000},
                           {30000, 16000}, {25000, 24000}, {20000, 32000}, {15000, 24000}, {10000, 16000},
@@ -337,11 +399,16 @@ void TestForm1::outlineVertices()
     FormFixture f;
     QCOMPARE(f.load("T\r\n" + line), 0);
     Form1 &w = *f.form;
+    MapGeometry geometry;
+    geometry.setMapConstants();
+    // The first vertex in view, whatever the centring made of the outline.
+    geometry.MapWorldX(vertices.first().x());
+    geometry.MapWorldY(vertices.first().y());
+    w.HScroll1->setValue(geometry.PixelX - Form1::VisibleWidth / 2);
+    w.VScroll1->setValue(geometry.PixelY - Form1::VisibleHeight / 2);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shown = w.grab().toImage();
-    MapGeometry geometry;
-    geometry.setMapConstants();
     for (const QPointF &v : vertices) {
         geometry.MapWorldX(v.x());
         geometry.MapWorldY(v.y());

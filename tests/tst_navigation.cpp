@@ -1,7 +1,10 @@
+#include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "formfixture.h"
+#include "geometry/mapgeometry.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -9,6 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <QToolTip>
 
 // Drives the real window with mouse and wheel events sent to its top-level QWindow, so that
@@ -51,6 +61,11 @@ private slots:
     void keysZoomAndReturn_data();
     void keysZoomAndReturn();
     void pointerTooltip();
+    void reportEndsDrag();
+    void wheelOverEveryControl_data();
+    void wheelOverEveryControl();
+    void busyPointerDuringZoom();
+    void copyViewAndPosition();
 
 private:
     // A shown window on the demo-like spawn, with the working folder holding maps/.
@@ -836,6 +851,164 @@ void TestNavigation::pointerTooltip()
     w.VScroll1->setValue(1100);
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QCOMPARE(w.pointerText(w.Picture2, QPoint(157, 201)), QStringLiteral("X 10005, Y -19978 \u00b7 region 20_17"));
+}
+
+void TestNavigation::reportEndsDrag()
+{
+    // The box of a bad tile takes the left release; after it, moving with other buttons held
+    // pans nothing.
+    open();
+    Form1 &w = *m_f->form;
+    press(QPoint(300, 200));
+    moveTo(QPoint(310, 205));
+    const QPoint pane = w.Picture1->pos();
+    // Where the pointer is, so the click moves nothing on its way.
+    const QPoint at(310, 205);
+    const QPoint onMap = w.Picture1->mapFrom(&w, at);
+    QFile bad(QStringLiteral("maps/%1_%2.jpg").arg(TileColumnAt(float(onMap.x()))).arg(TileRowAt(float(onMap.y()))));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    click(at, Qt::RightButton);
+    QCOMPARE(m_f->reporter.errors.size(), 1);
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+    press(QPoint(400, 300), Qt::MiddleButton);
+    moveTo(QPoint(450, 350));
+    release(QPoint(450, 350), Qt::MiddleButton);
+    press(QPoint(400, 300), Qt::RightButton);
+    moveTo(QPoint(350, 250));
+    QCOMPARE(w.Picture1->pos(), pane);
+    checkInvariant(w.Picture1, w.HScroll1, w.VScroll1);
+}
+
+void TestNavigation::wheelOverEveryControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("tile");
+    for (const char *control : {"VScroll", "HScroll", "Text1", "Text2", "Frame1"}) {
+        QTest::newRow(QByteArray(control).append(" on the map").constData()) << control << false;
+        QTest::newRow(QByteArray(control).append(" on a tile").constData()) << control << true;
+    }
+}
+
+void TestNavigation::wheelOverEveryControl()
+{
+    // A notch is three arrow steps of the shown pane, and Shift turns it sideways, wherever
+    // the pointer is: a bar's own step would be one.
+    QFETCH(QString, control);
+    QFETCH(bool, tile);
+    open("T\r\nsin,10000,-20000\r\nComentario,un comentario\r\n");
+    Form1 &w = *m_f->form;
+    if (tile) {
+        writeTile(QStringLiteral("20_17"), QSize(1500, 1500));
+        click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+        QVERIFY(w.Picture2->isVisible());
+        w.HScroll2->setValue(300);
+        w.VScroll2->setValue(300);
+    }
+    QScrollBar *h = tile ? w.HScroll2 : w.HScroll1;
+    QScrollBar *v = tile ? w.VScroll2 : w.VScroll1;
+    QWidget *target = control == u"VScroll" ? static_cast<QWidget *>(v)
+        : control == u"HScroll"              ? static_cast<QWidget *>(h)
+        : control == u"Text1"                ? w.Text1->viewport()
+        : control == u"Text2"                ? static_cast<QWidget *>(w.Text2)
+                                             : static_cast<QWidget *>(w.Frame1);
+    const QPoint at(2, 2);
+    const auto turn = [&](int angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    const int hValue = h->value(), vValue = v->value();
+    turn(-120, Qt::NoModifier);
+    QCOMPARE(v->value(), vValue + 30);
+    QCOMPARE(h->value(), hValue);
+    turn(120, Qt::ShiftModifier);
+    QCOMPARE(h->value(), hValue - 30);
+    QCOMPARE(v->value(), vValue + 30);
+    checkInvariant(tile ? w.Picture2 : w.Picture1, h, v);
+    // The comment stays where it is.
+    QCOMPARE(w.Text1->verticalScrollBar()->value(), 0);
+}
+
+void TestNavigation::busyPointerDuringZoom()
+{
+#ifdef Q_OS_UNIX
+    // graph.txt as a pipe holds the zoom at its reading until this side writes: the pointer
+    // is looked at then.
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(600, 600));
+    const QString graph = m_f->folder.filePath(QStringLiteral("graph.txt"));
+    QVERIFY(QFile::remove(graph));
+    QCOMPARE(mkfifo(QFile::encodeName(graph).constData(), 0600), 0);
+    std::atomic<int> shape = -1;
+    std::thread writer([&] {
+        QFile pipe(graph);
+        if (!pipe.open(QIODevice::WriteOnly))
+            return;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        shape = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+        pipe.write("T\r\nsin,10000,-20000\r\n");
+    });
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    writer.join();
+    QCOMPARE(shape.load(), int(Qt::WaitCursor));
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    // A tile that cannot be shown: the pointer is back before the report.
+    click(QPoint(400, 300), Qt::RightButton);
+    QFile bad(QStringLiteral("maps/20_17.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not a picture");
+    bad.close();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(m_f->reporter.busyAtError, QList<bool>{false});
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+#else
+    QSKIP("needs a named pipe");
+#endif
+}
+
+void TestNavigation::copyViewAndPosition()
+{
+    open();
+    Form1 &w = *m_f->form;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // The view as the pane paints it at 100%.
+    w.HScroll1->setValue(500);
+    w.VScroll1->setValue(1100);
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    const QImage expected = w.Picture1->grab(QRect(500, 1100, Form1::VisibleWidth, Form1::VisibleHeight)).toImage();
+    QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    // The marker at map pixel (708, 1208) is in it.
+    QCOMPARE(clipboard->image().pixel(708 - 500 - 3, 1208 - 1100), qRgb(0, 255, 0));
+
+    // The world position under the pointer; over no pane, the one at the centre of the view.
+    const auto pointer = [&](QPoint windowPixel) {
+        QCursor::setPos(w.mapToGlobal(windowPixel));
+        QTRY_COMPARE(w.mapFromGlobal(QCursor::pos()), windowPixel);
+    };
+    w.HScroll1->setValue(900);
+    w.VScroll1->setValue(600);
+    pointer(onWindow(w.Picture1, QPoint(1159, 809)));
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("99919, -100008"));
+
+    // On a tile smaller than the view: the tile alone.
+    writeTile(QStringLiteral("20_17"), QSize(512, 400));
+    w.HScroll1->setValue(500);
+    w.VScroll1->setValue(1100);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->image().size(), QSize(512, 400));
+    QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32),
+             w.Picture2->grab(QRect(0, 0, 512, 400)).toImage().convertToFormat(QImage::Format_RGB32));
+    pointer(onWindow(w.Picture2, QPoint(157, 201)));
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("10005, -16377"));
 }
 
 QTEST_MAIN(TestNavigation)
