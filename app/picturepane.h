@@ -62,8 +62,9 @@ public:
 
     // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
     // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
-    // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour, and every
-    // point marker is laid out around its point's device pixel alike.
+    // is one unbroken run of device pixels at any slope, max(1, round(scale)) wide across its
+    // run wherever it falls, in pure colour, and every point marker is laid out around its
+    // point's device pixel alike.
     static QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale);
 
 signals:
