@@ -146,15 +146,13 @@ void PicturePane::drawIn(const PaneShape &shape)
     const QRect bounds = m_image.rect();
     const QRgb colour = fromBgr(shape.colour);
     const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
-    const bool keepClean = !qFuzzyCompare(devicePixelRatioF(), 1.0);
     const auto plot = [&](int x, int y) {
         if (!bounds.contains(x, y))
             return;
-        if (keepClean) {
-            QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
-            if (clean.isNull())
-                clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
-        }
+        // Kept whatever the screen's scale now: the window may yet be moved to a scaled screen.
+        QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
+        if (clean.isNull())
+            clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
         reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = colour;
     };
     if (shape.kind == PaneShape::Circle) {

@@ -81,10 +81,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // On a scaled screen the picture is kept clean in blocks of this many pixels square, each
-    // copied before a shape first draws into it: bounded by the picture's size, however much
-    // is drawn. At 100% nothing is kept; should the screen's scale change afterwards, the
-    // shapes are painted crisp over the picture as it is.
+    // The picture is kept clean in blocks of this many pixels square, each copied before a
+    // shape first draws into it: bounded by the picture's size, however much is drawn, and
+    // only where shapes are. Kept at 100% too, so that a window moved to a scaled screen, or
+    // whose screen's scale changes, paints as one that started there.
     static constexpr int BlockSize = 64;
     void drawIn(const PaneShape &shape);
     // `area` of the picture without its shapes.

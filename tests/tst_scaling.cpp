@@ -130,6 +130,8 @@ private slots:
     void linesAlikeEverywhere();
     void slopedEdgesUnbroken_data();
     void slopedEdgesUnbroken();
+    void movedToScaledScreen_data();
+    void movedToScaledScreen();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -302,6 +304,63 @@ void TestScaling::slopedEdgesUnbroken()
                                     .arg(i).arg(at.x()).arg(at.y()).arg(count).arg(width)));
         }
     }
+}
+
+void TestScaling::movedToScaledScreen_data()
+{
+    QTest::addColumn<bool>("emphasised");
+    QTest::newRow("plain markers") << false;
+    QTest::newRow("emphasised markers") << true;
+}
+
+void TestScaling::movedToScaledScreen()
+{
+    QFETCH(bool, emphasised);
+    // CTest gives this a 100% screen and a 150% one (tests/data/offscreen-two-screens.json).
+    QScreen *plain = nullptr;
+    QScreen *scaled = nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (qFuzzyCompare(screen->devicePixelRatio(), 1.0))
+            plain = screen;
+        else if (qFuzzyCompare(screen->devicePixelRatio(), 1.5))
+            scaled = screen;
+    }
+    if (!plain || !scaled)
+        QSKIP("needs a 100% screen and a 150% screen");
+    const QByteArray spawn = emphasised ? Spawn + "Total,1\r\n" : Spawn;
+    const auto open = [&](FormFixture &f, QScreen *screen) {
+        // The shapes are drawn as the window starts, on that screen.
+        QVERIFY(f.load(spawn, {QStringLiteral("vornex2")}, screen) == 0);
+        f.form->move(screen->geometry().topLeft() + QPoint(20, 20));
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    };
+
+    FormFixture started;
+    open(started, scaled);
+    QCOMPARE(started.form->devicePixelRatio(), 1.5);
+    const QImage expected = onScreen(*started.form);
+
+    FormFixture moved;
+    open(moved, plain);
+    QCOMPARE(moved.form->devicePixelRatio(), 1.0);
+    moved.form->setScreen(scaled);
+    moved.form->move(scaled->geometry().topLeft() + QPoint(20, 20));
+    QTRY_COMPARE(moved.form->devicePixelRatio(), 1.5);
+    QVERIFY(QTest::qWaitForWindowExposed(moved.form.get()));
+    QImage shown;
+    QTRY_VERIFY((shown = onScreen(*moved.form)).size() == expected.size());
+
+    // Pixel for pixel what the viewer started there shows.
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3: %4 instead of %5")
+                                            .arg(differing).arg(first.x()).arg(first.y())
+                                            .arg(shown.pixel(first), 8, 16).arg(expected.pixel(first), 8, 16)));
 }
 
 QTEST_MAIN(TestScaling)
