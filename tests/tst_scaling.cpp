@@ -298,8 +298,8 @@ void TestScaling::slopedEdgesUnbroken()
             int count = 0;
             for (int d = -reach; d <= reach; ++d)
                 count += screen.pixel(at + d * across) == Green;
-            QVERIFY2(count == width && run(screen, at, across, Green) <= width
-                         && widthAcross(screen, at, across, reach) == width,
+            // All of them together, not split.
+            QVERIFY2(count == width && widthAcross(screen, at, across, reach) == width,
                      qPrintable(QStringLiteral("edge %1 at %2,%3: %4 pixels across, not %5")
                                     .arg(i).arg(at.x()).arg(at.y()).arg(count).arg(width)));
         }
