@@ -309,13 +309,16 @@ void TestScaling::slopedEdgesUnbroken()
 void TestScaling::movedToScaledScreen_data()
 {
     QTest::addColumn<bool>("emphasised");
-    QTest::newRow("plain markers") << false;
-    QTest::newRow("emphasised markers") << true;
+    QTest::addColumn<bool>("tile");   // region tile 20_17 open, drawn on before the move
+    QTest::newRow("map, plain markers") << false << false;
+    QTest::newRow("map, emphasised markers") << true << false;
+    QTest::newRow("tile, emphasised markers") << true << true;
 }
 
 void TestScaling::movedToScaledScreen()
 {
     QFETCH(bool, emphasised);
+    QFETCH(bool, tile);
     // CTest gives this a 100% screen and a 150% one (tests/data/offscreen-two-screens.json).
     QScreen *plain = nullptr;
     QScreen *scaled = nullptr;
@@ -331,6 +334,17 @@ void TestScaling::movedToScaledScreen()
     const auto open = [&](FormFixture &f, QScreen *screen) {
         // The shapes are drawn as the window starts, on that screen.
         QVERIFY(f.load(spawn, {QStringLiteral("vornex2")}, screen) == 0);
+        if (tile) {
+            // Tiles are looked up in maps/ of the working folder; a shaded one, so that the
+            // scaled picture is not one colour.
+            QVERIFY(QDir::setCurrent(f.folder.path()) && QDir().mkpath(QStringLiteral("maps")));
+            QImage picture(1000, 1000, QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, qRgb(x % 200, 90, y % 160));
+            QVERIFY(picture.save(QStringLiteral("maps/20_17.jpg"), "JPEG", 95));
+            QVERIFY(f.form->openTile(20, 17));
+        }
         f.form->move(screen->geometry().topLeft() + QPoint(20, 20));
         f.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
