@@ -146,15 +146,13 @@ void PicturePane::drawIn(const PaneShape &shape)
     const QRect bounds = m_image.rect();
     const QRgb colour = fromBgr(shape.colour);
     const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
-    const bool keepClean = !qFuzzyCompare(devicePixelRatioF(), 1.0);
     const auto plot = [&](int x, int y) {
         if (!bounds.contains(x, y))
             return;
-        if (keepClean) {
-            QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
-            if (clean.isNull())
-                clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
-        }
+        // Kept whatever the screen's scale now: the window may yet be moved to a scaled screen.
+        QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
+        if (clean.isNull())
+            clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
         reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = colour;
     };
     if (shape.kind == PaneShape::Circle) {
@@ -218,31 +216,41 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
         if (!boundsOf(shape).intersects(near))
             continue;
         const QRgb colour = fromBgr(shape.colour);
+        const auto cellX = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.x(), scale) : cell(at, scale); };
+        const auto cellY = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.y(), scale) : cell(at, scale); };
         if (shape.kind == PaneShape::Circle) {
             if (!circles.isActive()) {
                 circles.begin(&overlay);
                 circles.setRenderHint(QPainter::Antialiasing, false);
                 circles.setBrush(Qt::NoBrush);
             }
-            const auto [x0, x1] = shape.inMarker ? markerCell(shape.from.x(), shape.centre.x(), scale) : cell(shape.from.x(), scale);
-            const auto [y0, y1] = shape.inMarker ? markerCell(shape.from.y(), shape.centre.y(), scale) : cell(shape.from.y(), scale);
+            const auto [x0, x1] = cellX(shape.from.x());
+            const auto [y0, y1] = cellY(shape.from.y());
             circles.setPen(QPen(QColor(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             const QPointF centre(QPointF(x0 + x1, y0 + y1) / 2.0 - QPointF(origin));
             circles.drawEllipse(centre, shape.radius * scale, shape.radius * scale);
             continue;
         }
-        // Each pane pixel of the line covers its whole cell along the line's run, so the line
-        // has no gaps, and `width` device pixels across it, so every line is equally thick.
-        const bool across = std::abs(shape.to.x() - shape.from.x()) >= std::abs(shape.to.y() - shape.from.y());
-        forEachLinePixel(shape.from, shape.to, [&](int x, int y) {
-            if (!near.contains(x, y))
-                return;
-            const auto [x0, x1] = shape.inMarker ? markerCell(x, shape.centre.x(), scale) : cell(x, scale);
-            const auto [y0, y1] = shape.inMarker ? markerCell(y, shape.centre.y(), scale) : cell(y, scale);
-            if (across)
-                fill(x0, x1, y0, y0 + width, colour);
+        if (shape.from == shape.to) {
+            // The pane sets the one pixel: its whole cell along a row, `width` rows down.
+            const auto [x0, x1] = cellX(shape.from.x());
+            const int y0 = cellY(shape.from.y()).first;
+            fill(x0, x1, y0, y0 + width, colour);
+            continue;
+        }
+        // The line between its end points' device pixels, by the pane's own rule (first end
+        // set, last left out), so that each pixel along its run has the next beside it and a
+        // chain of edges meets at every corner; `width` pixels across the run. Stepping pane
+        // pixel by pane pixel instead would leave a row or column out wherever a pane pixel
+        // covers two device pixels.
+        const QPoint a(cellX(shape.from.x()).first, cellY(shape.from.y()).first);
+        const QPoint b(cellX(shape.to.x()).first, cellY(shape.to.y()).first);
+        const bool steep = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
+        forEachLinePixel(a, b, [&](int x, int y) {
+            if (steep)
+                fill(x, x + width, y, y + 1, colour);
             else
-                fill(x0, x0 + width, y0, y1, colour);
+                fill(x, x + 1, y, y + width, colour);
         });
     }
     return overlay;

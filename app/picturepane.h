@@ -62,8 +62,9 @@ public:
 
     // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
     // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
-    // is max(1, round(scale)) device pixels wide wherever it falls, in pure colour, and every
-    // point marker is laid out around its point's device pixel alike.
+    // is one unbroken run of device pixels at any slope, max(1, round(scale)) wide across its
+    // run wherever it falls, in pure colour, and every point marker is laid out around its
+    // point's device pixel alike.
     static QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale);
 
 signals:
@@ -80,10 +81,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // On a scaled screen the picture is kept clean in blocks of this many pixels square, each
-    // copied before a shape first draws into it: bounded by the picture's size, however much
-    // is drawn. At 100% nothing is kept; should the screen's scale change afterwards, the
-    // shapes are painted crisp over the picture as it is.
+    // The picture is kept clean in blocks of this many pixels square, each copied before a
+    // shape first draws into it: bounded by the picture's size, however much is drawn, and
+    // only where shapes are. Kept at 100% too, so that a window moved to a scaled screen, or
+    // whose screen's scale changes, paints as one that started there.
     static constexpr int BlockSize = 64;
     void drawIn(const PaneShape &shape);
     // `area` of the picture without its shapes.

@@ -45,13 +45,14 @@ inline void qtRun(QPoint a, QPoint b, std::vector<QPoint> &pixels)
 
 } // namespace linepixels_detail
 
-// Calls `plot` for each pixel of the straight line from `from` to `to` (pane pixels), first
-// end first. The first end point is set and the second left out, whichever way the line runs,
-// so a closed outline sets each vertex, as the first end point of the edge leaving it, and a
-// marker's arm from 4 before to 5 past the point covers 4 pixels on either side of it. The
-// pixels between are those of Qt's own 1-pixel line, which the panes have always drawn; only
-// a line drawn leftwards or upwards differs from it, at its two ends. A line whose ends meet
-// is its first end point alone, set like any other.
+// Calls `plot` for each pixel of the straight line from `from` to `to` (pane pixels, or a
+// scaled screen's, where the panes draw their shapes again), first end first. The first end
+// point is set and the second left out, whichever way the line runs, so a closed outline sets
+// each vertex, as the first end point of the edge leaving it, and a marker's arm from 4 before
+// to 5 past the point covers 4 pixels on either side of it. The pixels between are those of
+// Qt's own 1-pixel line, which the panes have always drawn; only a line drawn leftwards or
+// upwards differs from it, at its two ends. A line whose ends meet is its first end point
+// alone, set like any other.
 template <typename Plot>
 void forEachLinePixel(QPoint from, QPoint to, Plot &&plot)
 {

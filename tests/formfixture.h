@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -44,12 +45,16 @@ struct FormFixture {
             qFatal("cannot write graph.txt");
     }
 
-    // Writes graph.txt (unless `graph` is null) and runs start-up; returns its status.
-    int load(const QByteArray &graph, const QStringList &arguments = {QStringLiteral("vornex2")})
+    // Writes graph.txt (unless `graph` is null) and runs start-up, with the window on `screen`
+    // unless that is null; returns its status.
+    int load(const QByteArray &graph, const QStringList &arguments = {QStringLiteral("vornex2")},
+             QScreen *screen = nullptr)
     {
         if (!graph.isNull())
             writeGraph(graph);
         form = std::make_unique<Form1>(arguments, folder.filePath(QStringLiteral("graph.txt")), reporter, worldMap());
+        if (screen)
+            form->setScreen(screen);
         return form->Form_Load();
     }
 };

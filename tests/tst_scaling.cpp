@@ -1,15 +1,18 @@
-// The spawn's shapes on a scaled screen (CTest runs this at QT_SCALE_FACTOR 1, 1.25, 1.5 and
-// 2): every line is the same number of screen pixels wide wherever it falls, in pure colour,
-// and at 100% the screen shows the pane's picture pixel for pixel.
+// The spawn's shapes on a scaled screen (CTest runs this at several QT_SCALE_FACTORs from 1
+// to 2.5): every line is the same number of screen pixels wide wherever it falls and unbroken
+// at any slope, in pure colour, and at 100% the screen shows the pane's picture pixel for pixel.
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
 #include <QPixmap>
+#include <QPolygon>
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,55 @@ QString markerPattern(const QImage &screen, QPoint near, int reach)
     return pattern;
 }
 
+// What the screen shows of top-level `window`, in device pixels.
+QImage onScreen(QWidget &window)
+{
+    QPixmap shot = window.screen()->grabWindow(window.winId());
+    if (shot.isNull() || shot.width() < qRound(window.width() * window.devicePixelRatio()) - 1)
+        shot = window.grab();
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The number of 8-connected pieces of `colour` in `screen`.
+int pieces(const QImage &screen, QRgb colour)
+{
+    std::vector<bool> seen(size_t(screen.width()) * size_t(screen.height()));
+    const auto index = [&](QPoint p) { return size_t(p.y()) * size_t(screen.width()) + size_t(p.x()); };
+    int count = 0;
+    std::vector<QPoint> stack;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) != colour || seen[index({x, y})])
+                continue;
+            ++count;
+            seen[index({x, y})] = true;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (screen.rect().contains(q) && !seen[index(q)] && screen.pixel(q) == colour) {
+                            seen[index(q)] = true;
+                            stack.push_back(q);
+                        }
+                    }
+            }
+        }
+    return count;
+}
+
+// Distance from `p` to the segment from `a` to `b`.
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
 } // namespace
 
 class TestScaling : public QObject {
@@ -76,6 +128,10 @@ class TestScaling : public QObject {
 private slots:
     void linesAlikeEverywhere_data();
     void linesAlikeEverywhere();
+    void slopedEdgesUnbroken_data();
+    void slopedEdgesUnbroken();
+    void movedToScaledScreen_data();
+    void movedToScaledScreen();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -131,6 +187,12 @@ void TestScaling::linesAlikeEverywhere()
     for (const QString &pattern : patterns)
         QCOMPARE(pattern, patterns.first());
 
+    // Every marker and the outline one unbroken piece each (with emphasis, the arms are red
+    // and the rings green; the map has pure red of its own elsewhere).
+    const QImage shapes = screen.copy(QRect(onScreen(5000, -25000), onScreen(58000, -7000)));
+    QCOMPARE(pieces(shapes, Green), 5);
+    QCOMPARE(pieces(shapes, Red), emphasised ? 4 : 0);
+
     // The outline's top edge (world Y -23000) and right edge (world X 56000), at many places.
     for (double x = 41000; x < 55000; x += 370) {
         const int thick = widthAcross(screen, onScreen(x, -23000), QPoint(0, 1), reach);
@@ -162,6 +224,157 @@ void TestScaling::linesAlikeEverywhere()
                 if (screen.pixel(x, y) != picture.pixel(x - offset.x(), y - offset.y()))
                     QFAIL(qPrintable(QStringLiteral("window pixel %1,%2 differs").arg(x).arg(y)));
     }
+}
+
+void TestScaling::slopedEdgesUnbroken_data()
+{
+    // Outlines in pane pixels, drawn corner to corner and back to the first as a spawn's are.
+    QTest::addColumn<QPolygon>("outline");
+    // Every edge in its own eighth of the compass, shallow and steep, each way round.
+    const QPolygon octagon({{60, 10}, {100, 22}, {120, 60}, {108, 100}, {70, 120}, {30, 108}, {10, 70}, {22, 30}});
+    QTest::newRow("octagon clockwise") << octagon;
+    QPolygon reversed;
+    for (auto it = octagon.rbegin(); it != octagon.rend(); ++it)
+        reversed << *it;
+    QTest::newRow("octagon anticlockwise") << reversed;
+    // Exactly diagonal edges, where the screen's rows and columns step alike.
+    QTest::newRow("diamond") << QPolygon({{70, 4}, {136, 70}, {70, 136}, {4, 70}});
+    // Nearly flat and nearly upright, and a long edge just off the diagonal back.
+    QTest::newRow("thin triangle") << QPolygon({{6, 6}, {134, 13}, {127, 134}});
+    QTest::newRow("thin triangle reversed") << QPolygon({{127, 134}, {134, 13}, {6, 6}});
+}
+
+void TestScaling::slopedEdgesUnbroken()
+{
+    QFETCH(QPolygon, outline);
+    // A plain picture, so that the only pure green is the outline's.
+    QImage picture(140, 140, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 60, 80));
+    PicturePane pane;
+    pane.resize(picture.size());
+    pane.setPicture(picture);
+    {
+        PaneCanvas canvas(pane);
+        for (int i = 0; i < outline.size(); ++i)
+            canvas.drawLine(outline[i], outline[(i + 1) % outline.size()], 0x00FF00);
+    }
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    const qreal scale = pane.devicePixelRatio();
+    const int width = qMax(1, qRound(scale));
+    const QImage screen = onScreen(pane);
+    QCOMPARE(screen.width(), qRound(picture.width() * scale));
+
+    // One unbroken outline.
+    QCOMPARE(pieces(screen, Green), 1);
+
+    // Each corner at its own pixel; every green pixel near the outline.
+    const auto device = [&](QPoint p) { return QPoint(int(std::floor(p.x() * scale)), int(std::floor(p.y() * scale))); };
+    for (const QPoint &corner : outline)
+        QVERIFY2(screen.pixel(device(corner)) == Green,
+                 qPrintable(QStringLiteral("corner %1,%2 not drawn").arg(corner.x()).arg(corner.y())));
+    double farthest = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) != Green)
+                continue;
+            double nearest = 1e9;
+            for (int i = 0; i < outline.size(); ++i)
+                nearest = std::min(nearest, distanceToSegment(QPointF(x + 0.5, y + 0.5), QPointF(outline[i]) * scale,
+                                                              QPointF(outline[(i + 1) % outline.size()]) * scale));
+            farthest = std::max(farthest, nearest);
+        }
+    QVERIFY2(farthest <= scale + width, qPrintable(QStringLiteral("a green pixel %1 from the outline").arg(farthest)));
+
+    // Away from the corners every edge is `width` pixels across its run on the screen.
+    for (int i = 0; i < outline.size(); ++i) {
+        const QPoint from = device(outline[i]);
+        const QPoint to = device(outline[(i + 1) % outline.size()]);
+        const bool steep = std::abs(to.x() - from.x()) < std::abs(to.y() - from.y());
+        const QPoint across = steep ? QPoint(1, 0) : QPoint(0, 1);
+        for (double t = 0.2; t <= 0.8; t += 0.01) {
+            const QPoint at(qRound(from.x() + t * (to.x() - from.x())), qRound(from.y() + t * (to.y() - from.y())));
+            const int reach = int(std::ceil(2 * scale)) + 1;
+            int count = 0;
+            for (int d = -reach; d <= reach; ++d)
+                count += screen.pixel(at + d * across) == Green;
+            // All of them together, not split.
+            QVERIFY2(count == width && widthAcross(screen, at, across, reach) == width,
+                     qPrintable(QStringLiteral("edge %1 at %2,%3: %4 pixels across, not %5")
+                                    .arg(i).arg(at.x()).arg(at.y()).arg(count).arg(width)));
+        }
+    }
+}
+
+void TestScaling::movedToScaledScreen_data()
+{
+    QTest::addColumn<bool>("emphasised");
+    QTest::addColumn<bool>("tile");   // region tile 20_17 open, drawn on before the move
+    QTest::newRow("map, plain markers") << false << false;
+    QTest::newRow("map, emphasised markers") << true << false;
+    QTest::newRow("tile, emphasised markers") << true << true;
+}
+
+void TestScaling::movedToScaledScreen()
+{
+    QFETCH(bool, emphasised);
+    QFETCH(bool, tile);
+    // CTest gives this a 100% screen and a 150% one (tests/data/offscreen-two-screens.json).
+    QScreen *plain = nullptr;
+    QScreen *scaled = nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (qFuzzyCompare(screen->devicePixelRatio(), 1.0))
+            plain = screen;
+        else if (qFuzzyCompare(screen->devicePixelRatio(), 1.5))
+            scaled = screen;
+    }
+    if (!plain || !scaled)
+        QSKIP("needs a 100% screen and a 150% screen");
+    const QByteArray spawn = emphasised ? Spawn + "Total,1\r\n" : Spawn;
+    const auto open = [&](FormFixture &f, QScreen *screen) {
+        // The shapes are drawn as the window starts, on that screen.
+        QVERIFY(f.load(spawn, {QStringLiteral("vornex2")}, screen) == 0);
+        if (tile) {
+            // Tiles are looked up in maps/ of the working folder; a shaded one, so that the
+            // scaled picture is not one colour.
+            QVERIFY(QDir::setCurrent(f.folder.path()) && QDir().mkpath(QStringLiteral("maps")));
+            QImage picture(1000, 1000, QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, qRgb(x % 200, 90, y % 160));
+            QVERIFY(picture.save(QStringLiteral("maps/20_17.jpg"), "JPEG", 95));
+            QVERIFY(f.form->openTile(20, 17));
+        }
+        f.form->move(screen->geometry().topLeft() + QPoint(20, 20));
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    };
+
+    FormFixture started;
+    open(started, scaled);
+    QCOMPARE(started.form->devicePixelRatio(), 1.5);
+    const QImage expected = onScreen(*started.form);
+
+    FormFixture moved;
+    open(moved, plain);
+    QCOMPARE(moved.form->devicePixelRatio(), 1.0);
+    moved.form->setScreen(scaled);
+    moved.form->move(scaled->geometry().topLeft() + QPoint(20, 20));
+    QTRY_COMPARE(moved.form->devicePixelRatio(), 1.5);
+    QVERIFY(QTest::qWaitForWindowExposed(moved.form.get()));
+    QImage shown;
+    QTRY_VERIFY((shown = onScreen(*moved.form)).size() == expected.size());
+
+    // Pixel for pixel what the viewer started there shows.
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3: %4 instead of %5")
+                                            .arg(differing).arg(first.x()).arg(first.y())
+                                            .arg(shown.pixel(first), 8, 16).arg(expected.pixel(first), 8, 16)));
 }
 
 QTEST_MAIN(TestScaling)
