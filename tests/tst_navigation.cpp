@@ -66,6 +66,7 @@ private slots:
     void wheelOverEveryControl();
     void busyPointerDuringZoom();
     void copyViewAndPosition();
+    void zoomBeforeFirstActivation();
 
 private:
     // A shown window on the demo-like spawn, with the working folder holding maps/.
@@ -1009,6 +1010,36 @@ void TestNavigation::copyViewAndPosition()
     pointer(onWindow(w.Picture2, QPoint(157, 201)));
     QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("10005, -16377"));
+}
+
+void TestNavigation::zoomBeforeFirstActivation()
+{
+    // Shown while another window keeps the focus, then right-clicked: once the viewer is
+    // active, the arrow keys pan the tile. The offscreen platform activates every window it
+    // shows, so CTest runs this in a real X window too.
+    if (QGuiApplication::platformName() == u"offscreen")
+        QSKIP("the offscreen platform activates every window it shows");
+    QWidget other;
+    other.setGeometry(800, 600, 100, 50);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    m_f = std::make_unique<FormFixture>();
+    QVERIFY(QDir::setCurrent(m_f->folder.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("maps")));
+    QCOMPARE(m_f->load("T\r\nsin,10000,-20000\r\n"), 0);
+    Form1 &w = *m_f->form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.isActiveWindow());
+    writeTile(QStringLiteral("20_17"), QSize(1024, 1024));
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QVERIFY(w.Picture2->isVisible());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(window(), Qt::Key_Right);
+    QCOMPARE(w.HScroll2->value(), 10);
+    QCOMPARE(w.Picture2->pos(), QPoint(-10, 0));
 }
 
 QTEST_MAIN(TestNavigation)

@@ -17,10 +17,30 @@ class TestXWindow : public QObject {
 private slots:
     void initTestCase();
     void dragZoomAndReturn();
+    void wheelOverBarAndHint();
+    void boxesStandAloneWithIcon();
+    void menuKeyFromCommentBox();
     void cleanupTestCase();
 
 private:
     QString xdotool(const QStringList &arguments);
+    // Properties of X window `window` as xprop prints them.
+    QString xprop(const QString &window, const QStringList &properties);
+    // A second viewer in a folder of its own with `graph` and tile 20_17 (1024 by 1024); its window's id,
+    // found by `title` (a regular expression), and its inner area's screen position.
+    QString startViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &graph, const QString &title,
+                        const QStringList &arguments = {QStringLiteral("vornex2")}, QPoint *origin = nullptr);
+    // Without --sync, which waits for ever when the pointer is there already.
+    void pointerAt(QPoint screenPixel)
+    {
+        xdotool({"mousemove", QString::number(screenPixel.x()), QString::number(screenPixel.y())});
+        QTest::qWait(100);
+    }
+    QRgb pixelAt(QPoint screenPixel)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, screenPixel.x(), screenPixel.y(), 1, 1).toImage().pixel(0, 0);
+    }
+    bool isRedAt(QPoint screenPixel) { const QRgb c = pixelAt(screenPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
     QRgb screenPixel(QPoint windowPixel);
     bool isRed(QPoint windowPixel) { const QRgb c = screenPixel(windowPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
@@ -105,6 +125,114 @@ void TestXWindow::dragZoomAndReturn()
     xdotool({"click", "3"});
     QTRY_VERIFY(isRed(QPoint(284 - 3, 206)));
     QVERIFY(!isRed(QPoint(157 - 3, 201)));
+}
+
+QString TestXWindow::xprop(const QString &window, const QStringList &properties)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), QStringList{"-id", window} + properties);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString TestXWindow::startViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &graph, const QString &title,
+                                 const QStringList &arguments, QPoint *origin)
+{
+    const QString program = folder.filePath(QStringLiteral("spawnmap"));
+    QFile::copy(QStringLiteral(VIEWER_PATH), program);
+    QFile file(folder.filePath(QStringLiteral("graph.txt")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(graph);
+    file.close();
+    QDir(folder.path()).mkpath(QStringLiteral("maps"));
+    // Larger than the view both ways, so that both tile bars pan; the spawn's point is tile
+    // pixel (313, 401).
+    QImage tile(1024, 1024, QImage::Format_RGB32);
+    tile.fill(QColor(90, 90, 90));
+    tile.save(folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 95);
+    viewer.setWorkingDirectory(folder.path());
+    viewer.start(program, arguments);
+    if (!viewer.waitForStarted())
+        return {};
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
+    if (origin) {
+        for (const QString &line : xdotool({"getwindowgeometry", "--shell", window}).split(u'\n')) {
+            if (line.startsWith(QLatin1String("X="))) origin->setX(line.mid(2).toInt());
+            if (line.startsWith(QLatin1String("Y="))) origin->setY(line.mid(2).toInt());
+        }
+    }
+    QTest::qWait(300);
+    return window;
+}
+
+void TestXWindow::wheelOverBarAndHint()
+{
+    // Over the vertical bar and the hint box a notch moves the map as over the map: three
+    // arrow steps, 30 pixels; a bar's own wheel would move it 10.
+    pointerAt(m_origin + QPoint(384, 256));
+    QTRY_VERIFY(isRed(QPoint(284 - 3, 206)));
+    pointerAt(m_origin + QPoint(760, 100));
+    xdotool({"click", "5"});
+    QTRY_VERIFY(isRed(QPoint(284 - 3, 176)));
+    pointerAt(m_origin + QPoint(700, 488));
+    xdotool({"click", "5"});
+    QTRY_VERIFY(isRed(QPoint(284 - 3, 146)));
+    xdotool({"click", "4"});
+    xdotool({"click", "4"});
+    QTRY_VERIFY(isRed(QPoint(284 - 3, 206)));
+}
+
+void TestXWindow::boxesStandAloneWithIcon()
+{
+    // The launch box and a start-up error box: top-level windows of their own, named after the
+    // program and carrying its icon; Enter closes them and the status tells which it was.
+    const struct { QStringList arguments; QByteArray graph; int status; } cases[] = {
+        {{}, "Box test\r\nsin,10000,-20000\r\n", 2},
+        {{QStringLiteral("vornex2")}, "Box test\r\nsin,10000,x\r\n", 1},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        QProcess viewer;
+        const QString box = startViewer(folder, viewer, c.graph, QStringLiteral("^spawnmap$"), c.arguments);
+        QVERIFY(!box.isEmpty());
+        const QString properties = xprop(box, {"WM_NAME", "WM_TRANSIENT_FOR", "_NET_WM_ICON"});
+        QVERIFY2(properties.contains(QLatin1String("WM_NAME(STRING) = \"spawnmap\"")) ||
+                 properties.contains(QLatin1String("WM_NAME(UTF8_STRING) = \"spawnmap\"")), qPrintable(properties));
+        // Qt makes every dialog transient for its unmapped group leader, which window managers
+        // read as no owner at all; never for the viewer's window, which is not shown.
+        const qsizetype owner = properties.indexOf(QLatin1String("WM_TRANSIENT_FOR(WINDOW): window id # "));
+        if (owner >= 0) {
+            const QString id = properties.mid(owner + 38).section(u'\n', 0, 0).trimmed();
+            QVERIFY2(xprop(id, {"WM_CLIENT_LEADER"}).contains(QLatin1String("window id # ") + id), qPrintable(properties));
+        }
+        QVERIFY2(properties.contains(QLatin1String("_NET_WM_ICON(CARDINAL) = ")), qPrintable(properties));
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", "Return"});
+        QVERIFY(viewer.waitForFinished(10000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), c.status);
+    }
+}
+
+void TestXWindow::menuKeyFromCommentBox()
+{
+    // The third Tab from the start is the comment box; the menu key there opens the region
+    // under the pointer, as anywhere else, and no menu of the box.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Menu test\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,texto\r\n",
+                                       QStringLiteral("^Menu test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Tab"});
+    xdotool({"key", "Menu"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
 }
 
 void TestXWindow::cleanupTestCase()
