@@ -1,5 +1,6 @@
 #include "commentbox.h"
 
+#include "boxframe.h"
 #include "fonts.h"
 
 #include <QScrollBar>
@@ -20,8 +21,10 @@ CommentBox::CommentBox(QWidget *parent)
     // Above the text the margin is one pixel only, so a single line fits the 19-pixel box
     // with its descenders clear of the frame; beside it the second pixel is a viewport
     // margin, filled with the box's own background.
+    // The frame's unit is kept free by the box's layout and painted over the text area.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
+    new BoxFrame(palette().color(QPalette::Active, QPalette::WindowText), this);
     document()->setDocumentMargin(1);
     setViewportMargins(1, 0, 1, 0);
     setBackgroundRole(QPalette::Base);

@@ -1,5 +1,6 @@
 #include "hintbox.h"
 
+#include "boxframe.h"
 #include "fonts.h"
 
 #include <QPainter>
@@ -24,8 +25,7 @@ void HintBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect box = rect();
     painter.fillRect(box, palette().color(QPalette::Active, QPalette::Base));
-    painter.setPen(palette().color(QPalette::Active, QPalette::Mid));
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    paintBoxFrame(painter, *this, palette().color(QPalette::Active, QPalette::Mid));
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.setFont(font());
     painter.drawText(box.adjusted(TextLeft, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -1,10 +1,12 @@
 // The spawn's shapes on a scaled screen (CTest runs this at several QT_SCALE_FACTORs from 1
 // to 2.5): every line is the same number of screen pixels wide wherever it falls and unbroken
 // at any slope, in pure colour, and at 100% the screen shows the pane's picture pixel for pixel.
+#include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPolygon>
 #include <QScreen>
@@ -132,6 +134,8 @@ private slots:
     void slopedEdgesUnbroken();
     void movedToScaledScreen_data();
     void movedToScaledScreen();
+    void framesEven_data();
+    void framesEven();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -379,3 +383,46 @@ void TestScaling::movedToScaledScreen()
 
 QTEST_MAIN(TestScaling)
 #include "tst_scaling.moc"
+
+void TestScaling::framesEven_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("hint") << "Text2";
+    QTest::newRow("comment") << "Text1";
+}
+
+void TestScaling::framesEven()
+{
+    // Each box's frame is equally wide on its four sides, in its own colour, and the box's
+    // white ground stops inside it.
+    QFETCH(QString, box);
+    FormFixture f;
+    QCOMPARE(f.load(Spawn + "Comentario,un comentario\r\n"), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *control = box == u"Text2" ? static_cast<QWidget *>(w.Text2) : static_cast<QWidget *>(w.Text1);
+    const QImage screen = onScreen(w);
+    const qreal scale = w.devicePixelRatio();
+    const QRect logical = control->geometry();
+    const QPoint middle(int(std::floor((logical.center().x() + 0.5) * scale)), int(std::floor((logical.center().y() + 0.5) * scale)));
+    const QRgb frame = control->palette().color(QPalette::Active, box == u"Text2" ? QPalette::Mid : QPalette::WindowText).rgb();
+    const QRgb ground = control->palette().color(QPalette::Active, QPalette::Base).rgb();
+    QVERIFY(frame != ground);
+    // From the middle outwards in each direction: the ground, then the frame, then neither.
+    QStringList widths;
+    for (QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+        QPoint p = middle;
+        while (screen.rect().contains(p) && screen.pixel(p) != frame)
+            p += step;
+        int width = 0;
+        for (; screen.rect().contains(p) && screen.pixel(p) == frame; p += step)
+            ++width;
+        widths << QString::number(width);
+        if (screen.rect().contains(p))
+            QVERIFY2(screen.pixel(p) != ground, qPrintable(QStringLiteral("ground outside the frame at %1,%2").arg(p.x()).arg(p.y())));
+    }
+    const QString even = QString::number(qMax(1, qRound(scale)));
+    const QString expected = QStringList{even, even, even, even}.join(u' ');
+    QCOMPARE(widths.join(u' '), expected);
+}
