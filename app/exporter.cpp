@@ -6,6 +6,7 @@
 #include "spawn/spawnerror.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -31,8 +32,8 @@ QImage renderView(Form1 &form, const ExportOptions &options)
                              QStringLiteral("tile %1").arg(*options.tile));
         form.setMapsFolder(options.mapsFolder);
         if (!form.openTile(qint16(column), qint16(row)))
-            throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1/%2.jpg")
-                                                          .arg(options.mapsFolder, *options.tile));
+            throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1")
+                                                          .arg(form.tilePath(qint16(column), qint16(row))));
         return form.Picture2->image();
     }
     if (options.view)
@@ -130,15 +131,16 @@ QStringList exportInputs(const ExportOptions &options)
     return inputs;
 }
 
-void writePngAtomically(const QImage &picture, const QString &path, const QStringList &inputs)
+void writePngAtomically(const QImage &picture, const QString &outputPath, const QStringList &inputs)
 {
-    const QFileInfo target(path);
+    const QFileInfo target(outputPath);
+    const QString path = QDir::toNativeSeparators(outputPath);
     for (const QString &input : inputs) {
         const QFileInfo source(input);
         if (target.exists() && source.exists() && target.canonicalFilePath() == source.canonicalFilePath())
             throw SpawnError(ErrorKind::FileAccess, QStringLiteral("is an input; refusing to write over it"), path);
     }
-    QSaveFile file(path);
+    QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly))
         throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written: %1").arg(file.errorString()), path);
     if (!picture.save(&file, "PNG"))

@@ -28,22 +28,22 @@ int main(int argc, char *argv[])
     const std::optional<ExportOptions> options =
         parseExportArguments(QApplication::arguments().mid(1), defaultGraph, error, help);
     if (help) {
-        std::fputs(qPrintable(exportUsage()), stdout);
+        writeText(stdout, exportUsage());
         return 0;
     }
     if (!options) {
-        std::fprintf(stderr, "spawnmap-export: %s\n%s", qPrintable(error), qPrintable(exportUsage()));
+        writeText(stderr, QStringLiteral("spawnmap-export: ") + error + u'\n' + exportUsage());
         return 2;
     }
     try {
         const QImage picture = renderExport(*options, loadWorldMap(), error);
         if (picture.isNull()) {
-            std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(error));
+            writeText(stderr, QStringLiteral("spawnmap-export: ") + error + u'\n');
             return 1;
         }
         writePngAtomically(picture, options->output, exportInputs(*options));
     } catch (const SpawnError &stop) {
-        std::fprintf(stderr, "spawnmap-export: %s\n", qPrintable(stop.report()));
+        writeText(stderr, QStringLiteral("spawnmap-export: ") + stop.report() + u'\n');
         return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -433,7 +434,8 @@ void Form1::wheelSteps(QScrollBar *bar, int angle, int &remainder)
 
 QString Form1::tilePath(qint16 column, qint16 row) const
 {
-    return m_mapsFolder + u'/' + tileName(column, row) + QStringLiteral(".jpg");
+    // In the system's own form: it is what a report about the tile names.
+    return QDir::toNativeSeparators(m_mapsFolder + u'/' + tileName(column, row) + QStringLiteral(".jpg"));
 }
 
 bool Form1::openTile(qint16 column, qint16 row)

@@ -91,8 +91,8 @@ int main(int argc, char *argv[])
             if (shot.isNull())
                 shot = form.grab();
             const bool saved = shot.save(screenshot);
-            std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "screenshot saved to" : "cannot save screenshot to",
-                         qPrintable(screenshot));
+            writeText(saved ? stdout : stderr, (saved ? QStringLiteral("screenshot saved to ") : QStringLiteral("cannot save screenshot to "))
+                                                   + QDir::toNativeSeparators(screenshot) + u'\n');
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

@@ -52,6 +52,25 @@ void prepareViewerPlatform()
 #endif
 }
 
+void writeText(std::FILE *stream, const QString &text)
+{
+    std::fflush(stream);
+#ifdef Q_OS_WIN
+    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+#else
+    const QByteArray bytes = text.toLocal8Bit();
+#endif
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
 void suppressErrorDialogs()
 {
 #ifdef Q_OS_WIN

@@ -1,17 +1,17 @@
 #include "reporter.h"
 
+#include "platform.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
 
-#include <cstdio>
 
 namespace {
 
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    std::fprintf(stderr, "spawnmap: %s\n", qPrintable(text));
-    std::fflush(stderr);
+    writeText(stderr, QStringLiteral("spawnmap: ") + text + u'\n');
     // With no screen there is nobody to close a box: standard error is the report.
     const QString platform = QGuiApplication::platformName();
     if (platform == u"offscreen" || platform == u"minimal")

@@ -2,6 +2,7 @@
 
 #include "spawn/spawnerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 
@@ -32,7 +33,8 @@ QImage readTilePicture(QIODevice *device, const QString &where)
 QImage readTilePicture(const QString &path)
 {
     QFile file(path);
+    const QString shown = QDir::toNativeSeparators(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return readTilePicture(&file, path);
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
+    return readTilePicture(&file, shown);
 }

@@ -2,6 +2,7 @@
 
 #include "spawnerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,16 +65,18 @@ SpawnFile::SpawnFile(const QString &path)
     : m_displayName(QFileInfo(path).fileName())
 {
     QFileInfo info(path);
+    // Reports name the path as the user would type it on this system.
+    const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists())
-        throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1").arg(path));
+        throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1").arg(shown));
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         throw SpawnError(ErrorKind::FileAccess,
-                         QStringLiteral("cannot read %1%2").arg(path,
+                         QStringLiteral("cannot read %1%2").arg(shown,
                              info.isDir() ? QStringLiteral(" (it is a folder)") : QStringLiteral(": ") + file.errorString()));
     m_bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
     m_utf8 = isValidUtf8(m_bytes);
 }
 

@@ -195,7 +195,7 @@ void TestExport::program()
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 1);
     const QByteArray report = exporter.readAllStandardError();
-    QVERIFY2(report.contains("Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the 268435456 pixels"),
+    QVERIFY2(report.contains(QDir::toNativeSeparators(QStringLiteral("Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the 268435456 pixels")).toUtf8()),
              report.constData());
 
     exporter.start(exporterPath(), {"--version"});

@@ -461,7 +461,7 @@ void TestForm1::startupErrors()
     QFETCH(QString, report);
     FormFixture f;
     QCOMPARE(f.load(graph), 1);
-    QCOMPARE(f.reporter.errors, QStringList{report.arg(f.folder.path())});
+    QCOMPARE(f.reporter.errors, QStringList{QDir::toNativeSeparators(report.arg(f.folder.path()))});
     QVERIFY(!f.form->isVisible());
 }
 

@@ -658,7 +658,7 @@ void TestNavigation::realWorldTiles()
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     if (!error.isEmpty()) {
         QCOMPARE(m_f->reporter.errors.size(), 1);
-        QVERIFY2(m_f->reporter.errors[0].startsWith(error), qPrintable(m_f->reporter.errors[0]));
+        QVERIFY2(m_f->reporter.errors[0].startsWith(QDir::toNativeSeparators(error)), qPrintable(m_f->reporter.errors[0]));
         QVERIFY(!w.Picture2->isVisible());
         return;
     }
@@ -722,7 +722,8 @@ void TestNavigation::zoomErrors()
     const QPoint pane = w.Picture1->pos();
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QCOMPARE(m_f->reporter.errors.size(), 1);
-    const QString expected = report.contains(u'%') ? report.arg(m_f->folder.path()) : report;
+    // Paths as the system writes them.
+    const QString expected = QDir::toNativeSeparators(report.contains(u'%') ? report.arg(m_f->folder.path()) : report);
     QVERIFY2(m_f->reporter.errors[0].startsWith(expected), qPrintable(m_f->reporter.errors[0]));
     // The viewer goes on, on the overview exactly as it was.
     QCOMPARE(stopped.size(), 0);
