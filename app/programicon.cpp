@@ -2,5 +2,10 @@
 
 QIcon programIcon()
 {
-    return QIcon(QStringLiteral(":/spawnmap/spawnmap.png"));
+    // Each size drawn for itself, so the icon is sharp in a title bar, a taskbar at any
+    // scale and the file manager's large views.
+    QIcon icon;
+    for (int size : {16, 20, 24, 32, 40, 48, 64, 256})
+        icon.addFile(QStringLiteral(":/spawnmap/icons/spawnmap-%1.png").arg(size), QSize(size, size));
+    return icon;
 }

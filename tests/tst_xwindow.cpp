@@ -205,7 +205,9 @@ void TestXWindow::boxesStandAloneWithIcon()
             const QString id = properties.mid(owner + 38).section(u'\n', 0, 0).trimmed();
             QVERIFY2(xprop(id, {"WM_CLIENT_LEADER"}).contains(QLatin1String("window id # ") + id), qPrintable(properties));
         }
-        QVERIFY2(properties.contains(QLatin1String("_NET_WM_ICON(CARDINAL) = ")), qPrintable(properties));
+        // Every size of the icon, so that no taskbar scales one up.
+        for (int size : {16, 24, 32, 48, 64})
+            QVERIFY2(properties.contains(QStringLiteral("Icon (%1 x %1)").arg(size)), qPrintable(properties.left(300)));
         xdotool({"windowfocus", "--sync", box});
         xdotool({"key", "Return"});
         QVERIFY(viewer.waitForFinished(10000));

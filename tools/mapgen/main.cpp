@@ -1,7 +1,7 @@
 // spawnmap-mapgen: paints the placeholder world map and icon shipped in
 // resources/, and cuts a world map into per-region tiles.
 //
-//   spawnmap-mapgen world OUTDIR                 -> worldmap.jpg, spawnmap.png
+//   spawnmap-mapgen world OUTDIR                 -> worldmap.jpg
 //   spawnmap-mapgen tiles MAPJPEG OUTDIR [SIZE]  -> C_R.jpg per region
 //
 // All art is generated procedurally from a fixed seed so the committed
@@ -43,7 +43,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: spawnmap-mapgen world OUTDIR\n"
                  "       spawnmap-mapgen tiles MAPJPEG OUTDIR [SIZE]\n"
-                 "  world  paint OUTDIR/worldmap.jpg (%dx%d) and OUTDIR/spawnmap.png (32x32)\n"
+                 "  world  paint OUTDIR/worldmap.jpg (%dx%d)\n"
                  "  tiles  cut MAPJPEG into %dx%d region tiles OUTDIR/C_R.jpg, SIZE px square (default 512)\n",
                  kMapW, kMapH, kCols, kRows);
     return 2;
@@ -257,43 +257,6 @@ void drawGrid(QImage &img)
             drawLabel(p, QPointF(colEdge(c, w) + 5, rowEdge(r, h) + 4 + ascent), regionName(c, r), font, 200);
 }
 
-QImage paintIcon()
-{
-    QImage img(32, 32, QImage::Format_RGB32);
-    img.fill(QColor(30, 34, 40));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Map sheet: sea, a landmass and a faint grid, echoing the world map.
-    p.setPen(QPen(QColor(220, 210, 170), 1));
-    p.setBrush(QColor(36, 84, 140));
-    p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 3, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(112, 168, 78));
-    QPainterPath land;
-    land.moveTo(4, 8);
-    land.cubicTo(9, 2, 17, 6, 21, 4);
-    land.cubicTo(28, 4, 29, 14, 26, 20);
-    land.cubicTo(24, 27, 14, 29, 9, 26);
-    land.cubicTo(5, 24, 8, 18, 5, 15);
-    land.cubicTo(3, 13, 2, 10, 4, 8);
-    p.drawPath(land);
-    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    for (int v : {12, 21}) {
-        p.drawLine(QPointF(v + 0.5, 3), QPointF(v + 0.5, 29));
-        p.drawLine(QPointF(3, v + 0.5), QPointF(29, v + 0.5));
-    }
-    // Green ring = spawn area, red cross = its point.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(20, 40, 20), 3.6));
-    p.drawEllipse(QPointF(16, 16), 8, 8); // dark rim separates ring from land
-    p.setPen(QPen(QColor(70, 240, 100), 2.2));
-    p.drawEllipse(QPointF(16, 16), 8, 8);
-    p.setPen(QPen(QColor(230, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(12.5, 12.5), QPointF(19.5, 19.5));
-    p.drawLine(QPointF(19.5, 12.5), QPointF(12.5, 19.5));
-    return img;
-}
-
 std::optional<QString> writeImage(const QImage &img, const QString &path, const char *format)
 {
     QImageWriter writer(path, format);
@@ -319,10 +282,7 @@ int runWorld(const QString &outDir)
     const QDir dir(outDir);
     if (auto err = writeImage(map, dir.filePath(QStringLiteral("worldmap.jpg")), "jpg"))
         return fail(*err);
-    if (auto err = writeImage(paintIcon(), dir.filePath(QStringLiteral("spawnmap.png")), "png"))
-        return fail(*err);
-    std::printf("wrote %s and %s\n", qPrintable(dir.filePath(QStringLiteral("worldmap.jpg"))),
-                qPrintable(dir.filePath(QStringLiteral("spawnmap.png"))));
+    std::printf("wrote %s\n", qPrintable(dir.filePath(QStringLiteral("worldmap.jpg"))));
     return 0;
 }
 
