@@ -24,7 +24,7 @@ function(spawnmap_use_offscreen_platform target)
     endif()
 endfunction()
 
-# A Windows program: the icon and version information in the .exe, no console window for a
+# A Windows program: the icon, manifest and version information in the .exe, no console window for a
 # windowed program, and with MinGW the C++ runtime linked in, so the .exe needs no DLL beside it.
 function(spawnmap_windows_program target description windowed)
     if(NOT WIN32)
@@ -33,6 +33,8 @@ function(spawnmap_windows_program target description windowed)
     set(SPAWNMAP_RC_NAME ${target})
     set(SPAWNMAP_RC_DESCRIPTION "${description}")
     set(SPAWNMAP_RC_ICON "${PROJECT_SOURCE_DIR}/resources/spawnmap.ico")
+    set(SPAWNMAP_RC_MANIFEST "${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")
+    configure_file(${PROJECT_SOURCE_DIR}/resources/program.manifest.in ${SPAWNMAP_RC_MANIFEST} @ONLY)
     configure_file(${PROJECT_SOURCE_DIR}/resources/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ${windowed})
