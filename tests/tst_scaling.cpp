@@ -5,6 +5,7 @@
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
+#include "screencheck.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -16,62 +17,9 @@
 #include <cmath>
 #include <vector>
 
+using namespace screencheck;
+
 namespace {
-
-constexpr QRgb Green = 0xff00ff00;
-constexpr QRgb Red = 0xffff0000;
-
-// Four plain markers at different places (so at different fractions of a screen pixel) and
-// a territory outline with horizontal, vertical and sloping edges.
-const QByteArray Spawn = "Scaled\r\n"
-                         "sin,10000,-20000\r\nsin,16150,-14100\r\nsin,22370,-20300\r\nsin,28590,-13700\r\n"
-                         "any,40000,-23000,56000,-23000,56000,-11000,47000,-8000,40000,-11000,"
-                         "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
-
-// Length of the run of `colour` pixels through `at` along `step` (one way and the other).
-int run(const QImage &screen, QPoint at, QPoint step, QRgb colour)
-{
-    if (!screen.rect().contains(at) || screen.pixel(at) != colour)
-        return 0;
-    int length = 1;
-    for (QPoint p = at + step; screen.rect().contains(p) && screen.pixel(p) == colour; p += step)
-        ++length;
-    for (QPoint p = at - step; screen.rect().contains(p) && screen.pixel(p) == colour; p -= step)
-        ++length;
-    return length;
-}
-
-// The run across a line near device pixel `near`: the first `colour` pixel found along
-// `step` within `reach` pixels either side, measured along `step`.
-int widthAcross(const QImage &screen, QPoint near, QPoint step, int reach, QRgb colour = Green)
-{
-    for (int d = 0; d <= reach; ++d)
-        for (int sign : {1, -1}) {
-            const QPoint p = near + sign * d * step;
-            if (screen.rect().contains(p) && screen.pixel(p) == colour)
-                return run(screen, p, step, colour);
-        }
-    return 0;
-}
-
-// The marker's own pixels around device pixel `near`: its red and green pixels, cut to
-// their bounding box, as text.
-QString markerPattern(const QImage &screen, QPoint near, int reach)
-{
-    QRect box;
-    const QRect around(near - QPoint(reach, reach), near + QPoint(reach, reach));
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x)
-            if (screen.pixel(x, y) == Green || screen.pixel(x, y) == Red)
-                box |= QRect(x, y, 1, 1);
-    QString pattern;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x)
-            pattern += screen.pixel(x, y) == Green ? u'g' : screen.pixel(x, y) == Red ? u'r' : u'.';
-        pattern += u'\n';
-    }
-    return pattern;
-}
 
 // What the screen shows of top-level `window`, in device pixels.
 QImage onScreen(QWidget &window)
@@ -80,36 +28,6 @@ QImage onScreen(QWidget &window)
     if (shot.isNull() || shot.width() < qRound(window.width() * window.devicePixelRatio()) - 1)
         shot = window.grab();
     return shot.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The number of 8-connected pieces of `colour` in `screen`.
-int pieces(const QImage &screen, QRgb colour)
-{
-    std::vector<bool> seen(size_t(screen.width()) * size_t(screen.height()));
-    const auto index = [&](QPoint p) { return size_t(p.y()) * size_t(screen.width()) + size_t(p.x()); };
-    int count = 0;
-    std::vector<QPoint> stack;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            if (screen.pixel(x, y) != colour || seen[index({x, y})])
-                continue;
-            ++count;
-            seen[index({x, y})] = true;
-            stack.push_back({x, y});
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const QPoint q = p + QPoint(dx, dy);
-                        if (screen.rect().contains(q) && !seen[index(q)] && screen.pixel(q) == colour) {
-                            seen[index(q)] = true;
-                            stack.push_back(q);
-                        }
-                    }
-            }
-        }
-    return count;
 }
 
 // Distance from `p` to the segment from `a` to `b`.
@@ -176,9 +94,9 @@ void TestScaling::linesAlikeEverywhere()
     // Each marker's arms, on both sides of the point: `width` pixels thick; and every marker
     // the same pixels.
     const QRgb arms = emphasised ? Red : Green;
-    const QPointF markers[] = {{10000, -20000}, {16150, -14100}, {22370, -20300}, {28590, -13700}};
     QStringList patterns;
-    for (const QPointF &m : markers) {
+    for (const auto &point : SpawnMarkers) {
+        const QPointF m(point[0], point[1]);
         patterns << markerPattern(screen, onScreen(m.x(), m.y()), int(std::ceil(10 * scale)));
         for (int side : {-3, 3}) {
             const int across = widthAcross(screen, onScreen(m.x(), m.y(), side, 0), QPoint(0, 1), reach, arms);
@@ -208,16 +126,7 @@ void TestScaling::linesAlikeEverywhere()
     }
 
     // Pure colour: around the shapes nothing is a blend of the green and the map.
-    const QRect around(onScreen(5000, -25000), onScreen(58000, -7000));
-    int blended = 0;
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            if ((c != Green && qGreen(c) > 200 && qRed(c) < 90 && qBlue(c) < 90)
-                || (c != Red && qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90))
-                ++blended;
-        }
-    QCOMPARE(blended, 0);
+    QCOMPARE(blendedPixels(screen, QRect(onScreen(5000, -25000), onScreen(58000, -7000))), 0);
 
     if (qFuzzyCompare(scale, 1.0)) {
         // At 100% the screen is the pane's picture with its shapes, pixel for pixel.

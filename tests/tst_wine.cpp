@@ -1,7 +1,15 @@
 // The Windows programs of the zip, run under Wine on an X display (Xvfb), against the Linux
 // programs of the same source: the launch message, an error box, the demo window pixel for
-// pixel, a right-click into a tile, and the exporter's pictures. scripts/test-windows runs it
-// with SPAWNMAP_WINDOWS_DIR naming the unpacked zip.
+// pixel, a right-click into a tile, the exporter's pictures, paths and text with any letters,
+// the package unpacked among another program's files, the source inside it, the icon and the
+// manifest, and the window on scaled screens. scripts/test-windows runs it with
+// SPAWNMAP_WINDOWS_DIR naming the unpacked zip and SPAWNMAP_WINDOWS_ZIP the zip.
+#include "app/form1.h"
+#include "app/picturepane.h"
+#include "formfixture.h"
+#include "geometry/mapgeometry.h"
+#include "screencheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -11,7 +19,11 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,6 +75,13 @@ private slots:
     void exporterAsOnLinux_data();
     void exporterAsOnLinux();
     void exporterVersion();
+    void lettersOfAnyAlphabet();
+    void unpackedAmongOtherFiles();
+    void iconsAndManifest();
+    void sourceZipBuilds();
+    // Last: it changes the display's DPI of the Wine prefix, and sets it back.
+    void scaledWindowAsOnLinux_data();
+    void scaledWindowAsOnLinux();
 
 private:
     // Runs `program` (a Windows .exe under Wine, or a Linux program) in `folder`. With a
@@ -71,6 +90,11 @@ private:
             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
             const QString &boxTitle = QString());
     QString windowsProgram(const QString &name) const { return m_windows.filePath(name); }
+    // Runs a command to its end; its standard output, or a null array when it failed.
+    static QByteArray output(const QString &program, const QStringList &arguments, const QString &folder = QString(),
+                             int timeout = 120000);
+    // Sets the display's DPI of the Wine prefix (LogPixels) for the programs started next.
+    void setWineDpi(int dpi);
     QString linuxProgram(const QString &name) const { return QStringLiteral(LINUX_BUILD_DIR "/") + name; }
     // A folder with the viewer copied in beside graph.txt, as the browser lays it out.
     void layOut(const QTemporaryDir &folder, const QString &viewer, const QByteArray &graph);
@@ -129,8 +153,9 @@ Run TestWine::run(const QString &program, const QStringList &arguments, const QS
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.errors = QString::fromLocal8Bit(process.readAllStandardError());
-    result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    // Both programs write UTF-8 to a pipe.
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
     return result;
 }
 
@@ -322,6 +347,252 @@ void TestWine::exporterVersion()
     const Run result = run(windowsProgram(QStringLiteral("spawnmap-export.exe")), {QStringLiteral("--version")}, folder.path());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.output.trimmed(), QStringLiteral("spawnmap-export 1.0.0"));
+}
+
+QByteArray TestWine::output(const QString &program, const QStringList &arguments, const QString &folder, int timeout)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeout) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAllStandardError();
+        return {};
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// The Windows path that Wine gives a Linux path (its Z: drive is the root).
+static QString windowsPath(const QString &linuxPath)
+{
+    return QStringLiteral("Z:") + QString(linuxPath).replace(u'/', u'\\');
+}
+
+void TestWine::lettersOfAnyAlphabet()
+{
+    // A folder named with Spanish, Cyrillic and Chinese letters, holding both programs and no
+    // graph.txt: the report names the path whole, with backslashes, in the box's text on
+    // standard error and, from the exporter, read from a pipe, in UTF-8.
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("Juegos ñandú/Игры 地图"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *program : {"spawnmap.exe", "spawnmap-export.exe"})
+        QVERIFY(QFile::copy(windowsProgram(QLatin1String(program)), folder + u'/' + QLatin1String(program)));
+    // Wine names files in the locale's encoding.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const QString missing = windowsPath(folder + QStringLiteral("/graph.txt"));
+
+    const Run boxed = run(folder + QStringLiteral("/spawnmap.exe"), {QStringLiteral("vornex2")}, folder, environment,
+                          QStringLiteral("^spawnmap$"));
+    QCOMPARE(boxed.exitCode, 1);
+    QVERIFY2(boxed.errors.contains(QStringLiteral("spawnmap: File not found: cannot find ") + missing), qPrintable(boxed.errors));
+
+    QProcess exporter;
+    exporter.setWorkingDirectory(folder);
+    exporter.setProcessEnvironment(environment);
+    exporter.start(m_wine, {folder + QStringLiteral("/spawnmap-export.exe"), QStringLiteral("-o"), QStringLiteral("out.png")});
+    QVERIFY(exporter.waitForFinished(120000));
+    QCOMPARE(exporter.exitCode(), 1);
+    const QString exported = QString::fromUtf8(exporter.readAllStandardError());
+    QVERIFY2(exported.contains(QStringLiteral("spawnmap-export: File not found: cannot find ") + missing), qPrintable(exported));
+
+    // Paths with those letters work as the exporter's arguments.
+    writeFile(folder + QStringLiteral("/gráfico ñ.txt"), "T\r\nsin,10000,-20000\r\n");
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("mapas ж")));
+    QVERIFY(tilePicture().save(folder + QStringLiteral("/mapas ж/20_17.jpg"), "JPEG", 95));
+    exporter.start(m_wine, {folder + QStringLiteral("/spawnmap-export.exe"),
+                            QStringLiteral("--graph"), windowsPath(folder + QStringLiteral("/gráfico ñ.txt")),
+                            QStringLiteral("--tile"), QStringLiteral("20_17"),
+                            QStringLiteral("--maps"), windowsPath(folder + QStringLiteral("/mapas ж")),
+                            QStringLiteral("-o"), windowsPath(folder + QStringLiteral("/salida ё.png"))});
+    QVERIFY(exporter.waitForFinished(120000));
+    QVERIFY2(exporter.exitCode() == 0, exporter.readAllStandardError().constData());
+    QCOMPARE(QImage(folder + QStringLiteral("/salida ё.png")).size(), QSize(512, 512));
+}
+
+void TestWine::unpackedAmongOtherFiles()
+{
+    // Unpacked into the browser's folder, where another program keeps files of the usual
+    // names: none of them is touched, nothing of ours is held back, and the viewer runs there.
+    const QString zip = qEnvironmentVariable("SPAWNMAP_WINDOWS_ZIP");
+    if (zip.isEmpty())
+        QSKIP("SPAWNMAP_WINDOWS_ZIP names no package");
+    QTemporaryDir browser;
+    const QMap<QString, QByteArray> theirs{{QStringLiteral("README.txt"), "Vornex2 readme\r\n"},
+                                           {QStringLiteral("LICENSE.txt"), "Vornex2 licence\r\n"},
+                                           {QStringLiteral("licenses/zlib.txt"), "their zlib notice\r\n"},
+                                           {QStringLiteral("licenses/Qt-LGPL-3.0-only.txt"), "their Qt notice\r\n"}};
+    QVERIFY(QDir(browser.path()).mkpath(QStringLiteral("licenses")));
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+        writeFile(browser.filePath(it.key()), it.value());
+    // -n: where a name were taken, keep the file that is there (and the check below fails).
+    QVERIFY(!output(QStringLiteral("unzip"), {QStringLiteral("-n"), QStringLiteral("-q"), zip, QStringLiteral("-d"), browser.path()}).isNull());
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        QFile file(browser.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), it.value());
+    }
+    const QStringList entries = QString::fromUtf8(output(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip})).split(u'\n', Qt::SkipEmptyParts);
+    QSet<QString> roots;
+    for (const QString &entry : entries) {
+        roots << entry.section(u'/', 0, 0);
+        QVERIFY2(QFileInfo::exists(browser.filePath(entry)), qPrintable(entry));
+    }
+    QCOMPARE(roots, (QSet<QString>{QStringLiteral("spawnmap.exe"), QStringLiteral("spawnmap-export.exe"), QStringLiteral("spawnmap")}));
+
+    writeFile(browser.filePath(QStringLiteral("graph.txt")), "T\r\nsin,10000,-20000\r\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
+    const Run result = run(browser.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, browser.path(), environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    QVERIFY(QFile::exists(browser.filePath(QStringLiteral("shot.png"))));
+}
+
+void TestWine::iconsAndManifest()
+{
+    // Read back from the .exe files: the icon in every usual size, and the manifest.
+    if (QStandardPaths::findExecutable(QStringLiteral("wrestool")).isEmpty())
+        QSKIP("needs wrestool and icotool (icoutils)");
+    for (const char *program : {"spawnmap.exe", "spawnmap-export.exe"}) {
+        const QString exe = windowsProgram(QLatin1String(program));
+        QTemporaryDir folder;
+        const QString ico = folder.filePath(QStringLiteral("icon.ico"));
+        QVERIFY(!output(QStringLiteral("wrestool"), {QStringLiteral("-x"), QStringLiteral("--type=14"), QStringLiteral("-o"), ico, exe}).isNull());
+        const QString listing = QString::fromUtf8(output(QStringLiteral("icotool"), {QStringLiteral("-l"), ico}));
+        QList<int> sizes;
+        for (const QString &line : listing.split(u'\n', Qt::SkipEmptyParts))
+            sizes << line.section(QStringLiteral("--width="), 1).section(u' ', 0, 0).toInt();
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, (QList<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+
+        const QString manifest = QString::fromUtf8(output(QStringLiteral("wrestool"), {QStringLiteral("-x"), QStringLiteral("--type=24"), exe}));
+        for (const char *entry : {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+                                  "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+                                  "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+                                  "<requestedExecutionLevel level=\"asInvoker\""})
+            QVERIFY2(manifest.contains(QLatin1String(entry)), qPrintable(QLatin1String(program) + u' ' + manifest));
+    }
+}
+
+void TestWine::sourceZipBuilds()
+{
+    // The source zip on its own builds both programs with the README's steps, here with this
+    // machine's Qt.
+    const QStringList zips = QDir(m_windows.filePath(QStringLiteral("spawnmap"))).entryList({QStringLiteral("spawnmap-*-source.zip")});
+    QCOMPARE(zips.size(), 1);
+    QTemporaryDir work;
+    QVERIFY(!output(QStringLiteral("unzip"), {QStringLiteral("-q"), m_windows.filePath(QStringLiteral("spawnmap/") + zips[0]),
+                                              QStringLiteral("-d"), work.path()}).isNull());
+    const QString source = work.filePath(zips[0].chopped(int(qstrlen("-source.zip"))));
+    QVERIFY(QFileInfo(source + QStringLiteral("/CMakeLists.txt")).isFile());
+    const QString build = work.filePath(QStringLiteral("build"));
+    QVERIFY(!output(QStringLiteral("cmake"), {QStringLiteral("-S"), source, QStringLiteral("-B"), build,
+                                              QStringLiteral("-DCMAKE_BUILD_TYPE=Release")}, QString(), 300000).isNull());
+    QVERIFY(!output(QStringLiteral("cmake"), {QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("spawnmap"),
+                                              QStringLiteral("spawnmap-export"), QStringLiteral("--parallel")}, QString(), 1800000).isNull());
+    QVERIFY(QFileInfo(build + QStringLiteral("/spawnmap")).isExecutable());
+    QCOMPARE(output(build + QStringLiteral("/spawnmap-export"), {QStringLiteral("--version")}).trimmed(), QByteArray("spawnmap-export 1.0.0"));
+}
+
+void TestWine::setWineDpi(int dpi)
+{
+    output(m_wine, {QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+                    QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"), QStringLiteral("/d"),
+                    QString::number(dpi), QStringLiteral("/f")});
+    // The server keeps the setting and Wine's desktop reads it when it starts: start afresh.
+    output(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+    output(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+}
+
+void TestWine::scaledWindowAsOnLinux_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("120 dpi, 125%") << 120 << "1.25";
+    QTest::newRow("144 dpi, 150%") << 144 << "1.5";
+}
+
+void TestWine::scaledWindowAsOnLinux()
+{
+    // On a scaled Windows screen the viewer's lines are unbroken, equally wide, in pure colour,
+    // its markers alike, as on Linux at the same scale; the two are compared over the map.
+    using namespace screencheck;
+    QFETCH(int, dpi);
+    QFETCH(QString, scale);
+    setWineDpi(dpi);
+    const auto reset = qScopeGuard([&] { setWineDpi(96); });
+    QImage shots[2];
+    const QString programs[2] = {windowsProgram(QStringLiteral("spawnmap.exe")), linuxProgram(QStringLiteral("spawnmap"))};
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir folder;
+        layOut(folder, programs[i], Spawn);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
+        if (i == 1)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        const Run result = run(folder.filePath(QFileInfo(programs[i]).fileName()), {QStringLiteral("vornex2")}, folder.path(), environment);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        shots[i] = QImage(folder.filePath(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
+    }
+    const qreal factor = scale.toDouble();
+    const int width = qMax(1, qRound(factor));
+    QVERIFY2(qAbs(shots[0].width() - 768 * factor) <= 1 && qAbs(shots[0].height() - 513 * factor) <= 1,
+             qPrintable(QStringLiteral("%1 by %2").arg(shots[0].width()).arg(shots[0].height())));
+    QCOMPARE(shots[0].size(), shots[1].size());
+
+    // Where the shapes are: the view that start-up centres, in window units, then device pixels.
+    FormFixture f;
+    QCOMPARE(f.load(Spawn), 0);
+    const QPoint pane = f.form->Picture1->pos();
+    MapGeometry geometry;
+    geometry.setMapConstants();
+    const auto device = [&](double worldX, double worldY, double dx = 0, double dy = 0) {
+        geometry.MapWorldX(worldX);
+        geometry.MapWorldY(worldY);
+        return QPoint(int(std::floor((pane.x() + geometry.PixelX + dx + 0.5) * factor)),
+                      int(std::floor((pane.y() + geometry.PixelY + dy + 0.5) * factor)));
+    };
+    const int reach = int(std::ceil(2 * factor));
+    const QRect shapesArea(device(5000, -25000), device(58000, -7000));
+    for (int i = 0; i < 2; ++i) {
+        const QImage &screen = shots[i];
+        const QString who = i == 0 ? QStringLiteral("Windows") : QStringLiteral("Linux");
+        QStringList patterns;
+        for (const auto &m : SpawnMarkers) {
+            patterns << markerPattern(screen, device(m[0], m[1]), int(std::ceil(10 * factor)));
+            for (int side : {-3, 3}) {
+                QCOMPARE(widthAcross(screen, device(m[0], m[1], side, 0), QPoint(0, 1), reach), width);
+                QCOMPARE(widthAcross(screen, device(m[0], m[1], 0, side), QPoint(1, 0), reach), width);
+            }
+        }
+        for (const QString &pattern : patterns)
+            QVERIFY2(pattern == patterns.first(), qPrintable(who));
+        QVERIFY2(pieces(screen.copy(shapesArea), Green) == 5, qPrintable(who));
+        QVERIFY2(blendedPixels(screen, shapesArea) == 0, qPrintable(who));
+        for (double x = 41000; x < 55000; x += 370)
+            QCOMPARE(widthAcross(screen, device(x, -23000), QPoint(0, 1), reach), width);
+    }
+    // The map area side by side: the shapes' pixels are the same; anything else that differs
+    // is counted and kept for a look.
+    const QRect map(0, 0, int(751 * factor), int(479 * factor));
+    int differing = 0, shapeDiffering = 0;
+    for (int y = map.top(); y <= map.bottom(); ++y)
+        for (int x = map.left(); x <= map.right(); ++x) {
+            const QRgb a = shots[0].pixel(x, y), b = shots[1].pixel(x, y);
+            if (a == b)
+                continue;
+            ++differing;
+            if (a == Green || b == Green || a == Red || b == Red)
+                ++shapeDiffering;
+        }
+    qInfo("%s: %d of %d map pixels differ between Windows and Linux, %d of them shape pixels", qPrintable(scale),
+          differing, map.width() * map.height(), shapeDiffering);
+    if (differing) {
+        shots[0].save(QStringLiteral("wine-%1.png").arg(dpi));
+        shots[1].save(QStringLiteral("linux-%1.png").arg(scale));
+    }
+    QCOMPARE(shapeDiffering, 0);
 }
 
 QTEST_MAIN(TestWine)
