@@ -451,6 +451,10 @@ bool Form1::openTile(qint16 column, qint16 row)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restorePointer = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 
+    // The last tile, hidden since the return, goes before the next is decoded: two large
+    // tiles are never held at once.
+    if (!Picture2->isVisible())
+        Picture2->setPicture(QImage());
     // Everything that can fail is done before the view switches, on copies: a tile that
     // cannot be shown leaves the overview as it was.
     QImage tile = readTilePicture(tilePath);
