@@ -1,13 +1,16 @@
-// spawnmap-mapgen: paints the placeholder world map and icon shipped in
+// spawnmap-mapgen: paints the placeholder world map and the program icon shipped in
 // resources/, and cuts a world map into per-region tiles.
 //
 //   spawnmap-mapgen world OUTDIR                 -> worldmap.jpg
+//   spawnmap-mapgen icons OUTDIR                 -> spawnmap-SIZE.png per size, spawnmap.ico
 //   spawnmap-mapgen tiles MAPJPEG OUTDIR [SIZE]  -> C_R.jpg per region
 //
 // All art is generated procedurally from a fixed seed so the committed
 // resources can be regenerated at any time.
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +46,10 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: spawnmap-mapgen world OUTDIR\n"
+                 "       spawnmap-mapgen icons OUTDIR\n"
                  "       spawnmap-mapgen tiles MAPJPEG OUTDIR [SIZE]\n"
                  "  world  paint OUTDIR/worldmap.jpg (%dx%d)\n"
+                 "  icons  draw the program icon at each size, OUTDIR/spawnmap-SIZE.png and OUTDIR/spawnmap.ico\n"
                  "  tiles  cut MAPJPEG into %dx%d region tiles OUTDIR/C_R.jpg, SIZE px square (default 512)\n",
                  kMapW, kMapH, kCols, kRows);
     return 2;
@@ -257,6 +263,103 @@ void drawGrid(QImage &img)
             drawLabel(p, QPointF(colEdge(c, w) + 5, rowEdge(r, h) + 4 + ascent), regionName(c, r), font, 200);
 }
 
+// ---- icon ------------------------------------------------------------------
+// Each size is drawn for itself rather than scaled from another, so every one is sharp.
+
+constexpr int kIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+
+// The icon at `size` pixels square: a map tile with a territory outline and a spawn marker
+// (a red cross in a green ring). Strokes are whole pixels wide and lie on pixel centres, so
+// that the small sizes stay sharp.
+QImage drawIcon(int size)
+{
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = size / 32.0;
+    const qreal line = qMax(1.0, std::round(unit));
+    const auto snap = [&](qreal v) { return std::floor(v) + (int(line) % 2 ? 0.5 : 0.0); };
+
+    // The tile: dark blue, rounded, with a lighter rim.
+    const qreal radius = qMax(2.0, 5 * unit);
+    QRectF tile(0.5 * line, 0.5 * line, size - line, size - line);
+    QLinearGradient ground(0, 0, 0, size);
+    ground.setColorAt(0, QColor(28, 70, 110));
+    ground.setColorAt(1, QColor(14, 40, 72));
+    painter.setPen(QPen(QColor(90, 150, 190), line));
+    painter.setBrush(ground);
+    painter.drawRoundedRect(tile, radius, radius);
+
+    // Grid lines of the regions, from 24 pixels up.
+    if (size >= 24) {
+        painter.setPen(QPen(QColor(60, 110, 150), qMax(1.0, std::round(unit / 2))));
+        for (int i = 1; i < 4; ++i) {
+            const qreal at = snap(size * i / 4.0);
+            painter.drawLine(QPointF(at, 2 * line), QPointF(at, size - 2 * line));
+            painter.drawLine(QPointF(2 * line, at), QPointF(size - 2 * line, at));
+        }
+    }
+
+    // A territory outline around the marker.
+    if (size >= 32) {
+        QPainterPath outline;
+        outline.moveTo(6 * unit, 10 * unit);
+        outline.lineTo(17 * unit, 5 * unit);
+        outline.lineTo(27 * unit, 11 * unit);
+        outline.lineTo(25 * unit, 25 * unit);
+        outline.lineTo(10 * unit, 27 * unit);
+        outline.closeSubpath();
+        painter.setPen(QPen(QColor(0, 230, 0), line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(0, 200, 0, 40));
+        painter.drawPath(outline);
+    }
+
+    // The marker: a green ring with a red cross, centred on a pixel.
+    const qreal centre = snap(size / 2.0);
+    const qreal ring = size >= 32 ? 8 * unit : size * 0.34;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 255, 0), line));
+    painter.drawEllipse(QPointF(centre, centre), ring, ring);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const qreal arm = ring * 0.75;
+    painter.fillRect(QRectF(centre - arm, centre - line / 2, 2 * arm, line), QColor(255, 0, 0));
+    painter.fillRect(QRectF(centre - line / 2, centre - arm, line, 2 * arm), QColor(255, 0, 0));
+    return icon;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An .ico file with every picture stored as PNG, as Windows reads it since Vista.
+QByteArray icoOf(const QList<QImage> &images)
+{
+    QByteArray header(6, '\0'), directory, data;
+    qToLittleEndian<quint16>(1, header.data() + 2);
+    qToLittleEndian<quint16>(quint16(images.size()), header.data() + 4);
+    quint32 offset = quint32(6 + 16 * images.size());
+    for (const QImage &image : images) {
+        const QByteArray png = pngOf(image);
+        QByteArray entry(16, '\0');
+        entry[0] = char(image.width() >= 256 ? 0 : image.width());
+        entry[1] = char(image.height() >= 256 ? 0 : image.height());
+        qToLittleEndian<quint16>(1, entry.data() + 4);    // colour planes
+        qToLittleEndian<quint16>(32, entry.data() + 6);   // bits per pixel
+        qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(offset, entry.data() + 12);
+        offset += quint32(png.size());
+        directory += entry;
+        data += png;
+    }
+    return header + directory + data;
+}
+
 std::optional<QString> writeImage(const QImage &img, const QString &path, const char *format)
 {
     QImageWriter writer(path, format);
@@ -283,6 +386,24 @@ int runWorld(const QString &outDir)
     if (auto err = writeImage(map, dir.filePath(QStringLiteral("worldmap.jpg")), "jpg"))
         return fail(*err);
     std::printf("wrote %s\n", qPrintable(dir.filePath(QStringLiteral("worldmap.jpg"))));
+    return 0;
+}
+
+int runIcons(const QString &outDir)
+{
+    if (!makeDir(outDir))
+        return fail(QStringLiteral("cannot create directory %1").arg(outDir));
+    const QDir dir(outDir);
+    QList<QImage> images;
+    for (int size : kIconSizes) {
+        images << drawIcon(size);
+        if (auto err = writeImage(images.last(), dir.filePath(QStringLiteral("spawnmap-%1.png").arg(size)), "png"))
+            return fail(*err);
+    }
+    QFile ico(dir.filePath(QStringLiteral("spawnmap.ico")));
+    if (!ico.open(QIODevice::WriteOnly) || ico.write(icoOf(images)) < 0)
+        return fail(QStringLiteral("cannot write %1").arg(ico.fileName()));
+    std::printf("wrote %zu icon sizes and %s\n", std::size(kIconSizes), qPrintable(ico.fileName()));
     return 0;
 }
 
@@ -343,6 +464,8 @@ int main(int argc, char **argv)
 
     if (args.size() == 3 && args[1] == QLatin1String("world"))
         return runWorld(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("icons"))
+        return runIcons(args[2]);
     if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("tiles")) {
         int size = 512;
         if (args.size() == 5) {
@@ -355,7 +478,8 @@ int main(int argc, char **argv)
         }
         return runTiles(args[2], args[3], size);
     }
-    if (args.size() >= 2 && args[1] != QLatin1String("world") && args[1] != QLatin1String("tiles"))
+    if (args.size() >= 2 && args[1] != QLatin1String("world") && args[1] != QLatin1String("icons")
+        && args[1] != QLatin1String("tiles"))
         fail(QStringLiteral("unknown mode '%1'").arg(args[1]));
     else
         fail(QStringLiteral("wrong number of arguments"));
