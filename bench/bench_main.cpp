@@ -435,8 +435,8 @@ PanRepaint panRepaint(bool tile)
 
 struct ProcessFigures {
     int runs = 0;
-    double viewerSeconds = 0, plainSeconds = 0;
-    double viewerKiB = 0, plainKiB = 0;
+    double viewerSeconds = 0, plainSeconds = 0, emptySeconds = 0;
+    double viewerKiB = 0, plainKiB = 0, emptyKiB = 0;
     QString failure;
 };
 
@@ -449,8 +449,9 @@ double medianOf(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The viewer and the plain map program, each to its first painted frame, run after run,
-// alternately, in the order viewer-plain then plain-viewer so that neither always goes first.
+// The viewer, the plain map program and the empty window, each to its first painted frame,
+// run after run, in turn, each round starting with the next of them so that none always goes
+// first.
 ProcessFigures raceProcesses(int runs)
 {
     ProcessFigures figures;
@@ -465,34 +466,37 @@ ProcessFigures raceProcesses(int runs)
     QFile::setPermissions(viewer, QFile::permissions(viewer) | QFileDevice::ExeOwner);
     const QString plain = QStringLiteral(PLAIN_PATH);
     const QStringList quitEnv{QStringLiteral("SPAWNMAP_QUIT_ON_FIRST_PAINT=1")};
-    std::vector<double> viewerSeconds, plainSeconds, viewerKiB, plainKiB;
-    const auto once = [&](bool isViewer, bool keep) {
+    std::vector<double> seconds[3], kib[3];   // viewer, plain map program, empty window
+    const auto once = [&](int program, bool keep) {
         const QString launcher = QStringLiteral(LAUNCH_PATH);
-        const ProcessRun run = isViewer ? runProcess(launcher, viewer, {QStringLiteral("vornex2")}, quitEnv, 30000)
-                                        : runProcess(launcher, plain, {}, {}, 30000);
+        const ProcessRun run = program == 0 ? runProcess(launcher, viewer, {QStringLiteral("vornex2")}, quitEnv, 30000)
+                             : program == 1 ? runProcess(launcher, plain, {}, {}, 30000)
+                                            : runProcess(launcher, plain, {QStringLiteral("--empty")}, {}, 30000);
         if (!run.ok) {
             figures.failure = run.failure;
             return false;
         }
         if (keep) {
-            (isViewer ? viewerSeconds : plainSeconds).push_back(run.seconds);
-            (isViewer ? viewerKiB : plainKiB).push_back(double(run.peakKiB));
+            seconds[program].push_back(run.seconds);
+            kib[program].push_back(double(run.peakKiB));
         }
         return true;
     };
     // One unkept run each fills the file caches.
-    if (!once(true, false) || !once(false, false))
-        return figures;
-    for (int i = 0; i < runs; ++i) {
-        const bool viewerFirst = i % 2 == 0;
-        if (!once(viewerFirst, true) || !once(!viewerFirst, true))
+    for (int program = 0; program < 3; ++program)
+        if (!once(program, false))
             return figures;
-    }
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!once((i + k) % 3, true))
+                return figures;
     figures.runs = runs;
-    figures.viewerSeconds = medianOf(viewerSeconds);
-    figures.plainSeconds = medianOf(plainSeconds);
-    figures.viewerKiB = medianOf(viewerKiB);
-    figures.plainKiB = medianOf(plainKiB);
+    figures.viewerSeconds = medianOf(seconds[0]);
+    figures.plainSeconds = medianOf(seconds[1]);
+    figures.emptySeconds = medianOf(seconds[2]);
+    figures.viewerKiB = medianOf(kib[0]);
+    figures.plainKiB = medianOf(kib[1]);
+    figures.emptyKiB = medianOf(kib[2]);
     return figures;
 }
 
@@ -651,7 +655,7 @@ int main(int argc, char **argv)
     std::printf("  formats (QImage::Format): screen %d, map picture %d, tile picture %d\n", int(c.screenFormat),
                 int(c.worldMap.format()), int(QImage(c.fixtures->tilePath(512)).format()));
 
-    std::printf("\nWhole process, %d runs of each, alternately:\n", processRuns);
+    std::printf("\nWhole process, %d runs of each, in turn:\n", processRuns);
     const ProcessFigures process = raceProcesses(processRuns);
     if (!process.failure.isEmpty())
         std::printf("  failed: %s\n", qPrintable(process.failure));
@@ -707,18 +711,24 @@ int main(int argc, char **argv)
         const double rate = edges / *value;
         table.row(QStringLiteral("zoom per edge, %1 records (%2 M edges/s)").arg(records).arg(rate / 1e6, 0, 'f', 2),
                   formatSeconds(perEdge), QStringLiteral("per edge at 1000"), formatSeconds(basePerEdge),
-                  ratioText(perEdge / basePerEdge), QStringLiteral("<= 1.5x, >= 1 M/s"),
-                  perEdge / basePerEdge <= 1.5 && rate >= 1e6);
+                  ratioText(perEdge / basePerEdge), QStringLiteral("<= 1.5x, >= 2 M/s"),
+                  perEdge / basePerEdge <= 1.5 && rate >= 2e6);
     }
     if (process.runs > 0) {
-        const double t = process.viewerSeconds / process.plainSeconds;
+        const double e = process.viewerSeconds / process.emptySeconds;
         table.row(QStringLiteral("process to first frame, 1000 points"), formatSeconds(process.viewerSeconds),
+                  QStringLiteral("empty window program"), formatSeconds(process.emptySeconds), ratioText(e),
+                  QStringLiteral("<= 1.05x"), e <= 1.05);
+        const double t = process.viewerSeconds / process.plainSeconds;
+        table.row(QStringLiteral("(process to first frame, 1000 points)"), formatSeconds(process.viewerSeconds),
                   QStringLiteral("plain map program"), formatSeconds(process.plainSeconds), ratioText(t),
                   QStringLiteral("<= 1.00x"), t <= 1.0);
         const double m = process.viewerKiB / process.plainKiB;
         table.row(QStringLiteral("process peak memory"), QStringLiteral("%1 MiB").arg(process.viewerKiB / 1024, 0, 'f', 1),
                   QStringLiteral("plain map program"), QStringLiteral("%1 MiB").arg(process.plainKiB / 1024, 0, 'f', 1),
-                  ratioText(m), QStringLiteral("<= 1.15x"), m <= 1.15);
+                  ratioText(m), QStringLiteral("<= 1.10x"), m <= 1.10);
+        table.row(QStringLiteral("(empty window program's peak memory)"), QStringLiteral("%1 MiB").arg(process.emptyKiB / 1024, 0, 'f', 1),
+                  QString(), QString(), QString(), QString(), std::nullopt);
     }
     table.print();
     std::fflush(stdout);

@@ -1,7 +1,9 @@
-// spawnmap-plainmap: the floor of the viewer's whole-process figures. It does only what any
+// spawnmap-plainmap: the floors of the viewer's whole-process figures. It does only what any
 // program showing the viewer's map must: start Qt, decode the same embedded JPEG, and show it
-// in a plain window of the viewer's size. It ends as soon as that window's first frame is
-// painted, the way the viewer does under SPAWNMAP_QUIT_ON_FIRST_PAINT.
+// in a plain window of the viewer's size. With --empty it shows that window empty, without
+// decoding anything: the least a program with a window of that size can do. It ends as soon
+// as that window's first frame is painted, the way the viewer does under
+// SPAWNMAP_QUIT_ON_FIRST_PAINT.
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -30,7 +32,10 @@ protected:
         // The middle of the map, as the viewer shows a spawn near it.
         const QPoint origin(520, 1050);
         QPainter painter(this);
-        painter.drawImage(event->rect().topLeft(), m_map, event->rect().translated(origin));
+        if (m_map.isNull())
+            painter.fillRect(event->rect(), palette().window());
+        else
+            painter.drawImage(event->rect().topLeft(), m_map, event->rect().translated(origin));
         if (!m_painted) {
             m_painted = true;
             QTimer::singleShot(0, [] {
@@ -50,8 +55,9 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QImage map(QStringLiteral(":/spawnmap/worldmap.jpg"));
-    if (map.isNull()) {
+    const bool empty = argc == 2 && qstrcmp(argv[1], "--empty") == 0;
+    QImage map = empty ? QImage() : QImage(QStringLiteral(":/spawnmap/worldmap.jpg"));
+    if (map.isNull() && !empty) {
         std::fprintf(stderr, "spawnmap-plainmap: cannot decode the embedded map\n");
         return 1;
     }
