@@ -37,6 +37,9 @@ function(spawnmap_windows_program target description windowed)
     configure_file(${PROJECT_SOURCE_DIR}/resources/program.manifest.in ${SPAWNMAP_RC_MANIFEST} @ONLY)
     configure_file(${PROJECT_SOURCE_DIR}/resources/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    # The resource compiler reads these too: a new icon or manifest rebuilds the resources.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+        OBJECT_DEPENDS "${SPAWNMAP_RC_ICON};${SPAWNMAP_RC_MANIFEST}")
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ${windowed})
     if(MINGW)
         target_link_options(${target} PRIVATE -static)

@@ -1018,8 +1018,8 @@ void TestNavigation::zoomBeforeFirstActivation()
     // Shown while another window keeps the focus, then right-clicked: once the viewer is
     // active, the arrow keys pan the tile. The offscreen platform activates every window it
     // shows, so CTest runs this in a real X window too.
-    if (QGuiApplication::platformName() == u"offscreen")
-        QSKIP("the offscreen platform activates every window it shows");
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs an X server: the offscreen platform activates every window it shows");
     QWidget other;
     other.setGeometry(800, 600, 100, 50);
     other.show();

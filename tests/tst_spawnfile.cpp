@@ -3,6 +3,7 @@
 #include "spawn/spawnfile.h"
 #include "spawn/spawnrecord.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -191,7 +192,8 @@ void TestSpawnFile::missingAndUnreadableFiles()
         QFAIL("no error");
     } catch (const SpawnError &error) {
         QCOMPARE(error.kind(), ErrorKind::FileNotFound);
-        QVERIFY(error.report().contains(dir.filePath(QStringLiteral("graph.txt"))));
+        // The path as the system writes it.
+        QVERIFY(error.report().contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("graph.txt")))));
     }
     try {
         SpawnFile file(dir.path());

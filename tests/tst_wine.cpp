@@ -466,7 +466,7 @@ void TestWine::iconsAndManifest()
         std::sort(sizes.begin(), sizes.end());
         QCOMPARE(sizes, (QList<int>{16, 20, 24, 32, 40, 48, 64, 256}));
 
-        const QString manifest = QString::fromUtf8(output(QStringLiteral("wrestool"), {QStringLiteral("-x"), QStringLiteral("--type=24"), exe}));
+        const QString manifest = QString::fromUtf8(output(QStringLiteral("wrestool"), {QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("--type=24"), exe}));
         for (const char *entry : {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
                                   "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
                                   "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
