@@ -14,20 +14,20 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QScopeGuard>
 
 namespace {
 
@@ -165,11 +165,11 @@ void Form1::createControls(QImage worldMap)
     });
     // Sharing a spawn: the view as a picture, or the world position under the pointer as text.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this, [this] {
-        if (!m_stopped)
+        if (!m_stopped && shownPane())
             QGuiApplication::clipboard()->setImage(visiblePicture());
     });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this, [this] {
-        if (!m_stopped)
+        if (!m_stopped && shownPane())
             QGuiApplication::clipboard()->setText(pointerPosition());
     });
 
@@ -402,7 +402,9 @@ QPoint Form1::pointedAt() const
 
 PicturePane *Form1::shownPane() const
 {
-    return Picture2->isVisible() ? Picture2 : Picture1;
+    if (Picture2->isVisible())
+        return Picture2;
+    return Picture1->isVisible() ? Picture1 : nullptr;
 }
 
 QImage Form1::visiblePicture() const
@@ -526,12 +528,12 @@ void Form1::returnToOverview()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel) {
+    const PicturePane *shown = shownPane();
+    if (event->type() == QEvent::Wheel && shown) {
         // Through the bar, so the pane and the bars stay in step.
         auto *wheel = static_cast<QWheelEvent *>(event);
-        const PicturePane *pane = shownPane();
-        QScrollBar *hBar = pane == Picture1 ? HScroll1 : HScroll2;
-        QScrollBar *vBar = pane == Picture1 ? VScroll1 : VScroll2;
+        QScrollBar *hBar = shown == Picture1 ? HScroll1 : HScroll2;
+        QScrollBar *vBar = shown == Picture1 ? VScroll1 : VScroll2;
         QPoint pixels = wheel->pixelDelta();
         QPoint angle = wheel->angleDelta();
         // Shift turns the wheel sideways.

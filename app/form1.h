@@ -101,6 +101,7 @@ private:
     // partial notch in `remainder`.
     void wheelSteps(QScrollBar *bar, int angle, int &remainder);
     void returnToOverview();
+    // The pane on the screen; none before the first record is read.
     PicturePane *shownPane() const;
     // The window pixel the keyboard acts on: the pointer's over the visible area of the pane,
     // else the centre of that area.
