@@ -20,8 +20,8 @@ CommentBox::CommentBox(QWidget *parent)
     // One pixel of frame and two of margin on each side: 91 characters fit in 8 x 91 + 9.
     // Above the text the margin is one pixel only, so a single line fits the 19-pixel box
     // with its descenders clear of the frame; beside it the second pixel is a viewport
-    // margin, filled with the box's own background.
-    // The frame's unit is kept free by the box's layout and painted over the text area.
+    // margin, filled with the box's own background. The frame's unit is kept free by the
+    // box's layout; the frame itself is painted over the text area.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     new BoxFrame(palette().color(QPalette::Active, QPalette::WindowText), this);

@@ -91,8 +91,8 @@ int main(int argc, char *argv[])
             if (shot.isNull())
                 shot = form.grab();
             const bool saved = shot.save(screenshot);
-            writeText(saved ? stdout : stderr, (saved ? QStringLiteral("screenshot saved to ") : QStringLiteral("cannot save screenshot to "))
-                                                   + QDir::toNativeSeparators(screenshot) + u'\n');
+            const QString said = saved ? QStringLiteral("screenshot saved to ") : QStringLiteral("cannot save screenshot to ");
+            writeText(saved ? stdout : stderr, said + QDir::toNativeSeparators(screenshot) + u'\n');
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QWidget>
 
-
 namespace {
 
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
