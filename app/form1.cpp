@@ -164,8 +164,11 @@ void Form1::createControls(QImage worldMap)
             returnToOverview();
     });
     // Sharing a spawn: the view as a picture, or the world position under the pointer as text.
+    // Text selected in the comment box is copied as text.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this, [this] {
-        if (!m_stopped && shownPane())
+        if (Text1->hasFocus() && Text1->textCursor().hasSelection())
+            Text1->copy();
+        else if (!m_stopped && shownPane())
             QGuiApplication::clipboard()->setImage(visiblePicture());
     });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this, [this] {

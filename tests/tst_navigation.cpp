@@ -66,6 +66,7 @@ private slots:
     void wheelOverEveryControl();
     void busyPointerDuringZoom();
     void copyViewAndPosition();
+    void copyCommentText();
     void zoomBeforeFirstActivation();
 
 private:
@@ -1011,6 +1012,24 @@ void TestNavigation::copyViewAndPosition()
     pointer(onWindow(w.Picture2, QPoint(157, 201)));
     QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("10005, -16377"));
+}
+
+void TestNavigation::copyCommentText()
+{
+    // Text selected in the comment box is what Ctrl+C copies there.
+    open("T\r\nsin,10000,-20000\r\nComentario,cerca del rio\r\n");
+    Form1 &w = *m_f->form;
+    // Selected with the mouse, from before the first letter to past the last.
+    QGuiApplication::clipboard()->clear();
+    const QPoint start = w.Text1->mapTo(&w, QPoint(3, 9));
+    press(start);
+    for (int step = 1; step <= 5; ++step)
+        moveTo(start + QPoint(25 * step, 0));
+    release(start + QPoint(125, 0));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Text1));
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("cerca del rio"));
+    QVERIFY(QGuiApplication::clipboard()->image().isNull());
 }
 
 void TestNavigation::zoomBeforeFirstActivation()
