@@ -93,6 +93,9 @@ private:
     // Runs a command to its end; its standard output, or a null array when it failed.
     static QByteArray output(const QString &program, const QStringList &arguments, const QString &folder = QString(),
                              int timeout = 120000);
+    // The Windows viewer's window and the Linux viewer's (at `linuxScale`, if given) on
+    // `graph`, as each saves its picture; false, with a warning, when either did not.
+    bool windowShots(const QByteArray &graph, const QString &linuxScale, QImage (&shots)[2]);
     // Sets the display's DPI of the Wine prefix (LogPixels) for the programs started next.
     void setWineDpi(int dpi);
     QString linuxProgram(const QString &name) const { return QStringLiteral(LINUX_BUILD_DIR "/") + name; }
@@ -216,18 +219,9 @@ void TestWine::demoWindowAsOnLinux()
     QVERIFY(demo.open(QIODevice::ReadOnly));
     const QByteArray graph = demo.readAll();
     QImage shots[2];
-    const QString programs[2] = {windowsProgram(QStringLiteral("spawnmap.exe")), linuxProgram(QStringLiteral("spawnmap"))};
-    for (int i = 0; i < 2; ++i) {
-        QTemporaryDir folder;
-        layOut(folder, programs[i], graph);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
-        const QString program = folder.filePath(QFileInfo(programs[i]).fileName());
-        const Run result = run(program, {QStringLiteral("vornex2")}, folder.path(), environment);
-        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
-        shots[i] = QImage(folder.filePath(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shots[i].size(), QSize(768, 513));
-    }
+    QVERIFY(windowShots(graph, QString(), shots));
+    for (const QImage &shot : shots)
+        QCOMPARE(shot.size(), QSize(768, 513));
     // The map area with the comment box: the map, the markers, the outlines and the comment's
     // text in the embedded font are the same pixels. The hint box takes its frame and
     // background from each platform's style; its red text is compared on its own.
@@ -366,6 +360,27 @@ QByteArray TestWine::output(const QString &program, const QStringList &arguments
 static QString windowsPath(const QString &linuxPath)
 {
     return QStringLiteral("Z:") + QString(linuxPath).replace(u'/', u'\\');
+}
+
+bool TestWine::windowShots(const QByteArray &graph, const QString &linuxScale, QImage (&shots)[2])
+{
+    const QString programs[2] = {windowsProgram(QStringLiteral("spawnmap.exe")), linuxProgram(QStringLiteral("spawnmap"))};
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir folder;
+        layOut(folder, programs[i], graph);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
+        if (i == 1 && !linuxScale.isEmpty())
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), linuxScale);
+        const Run result = run(folder.filePath(QFileInfo(programs[i]).fileName()), {QStringLiteral("vornex2")},
+                               folder.path(), environment);
+        if (result.exitCode != 0) {
+            qWarning("%s: status %d: %s", qPrintable(programs[i]), result.exitCode, qPrintable(result.errors));
+            return false;
+        }
+        shots[i] = QImage(folder.filePath(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
+    }
+    return true;
 }
 
 void TestWine::lettersOfAnyAlphabet()
@@ -523,18 +538,7 @@ void TestWine::scaledWindowAsOnLinux()
     setWineDpi(dpi);
     const auto reset = qScopeGuard([&] { setWineDpi(96); });
     QImage shots[2];
-    const QString programs[2] = {windowsProgram(QStringLiteral("spawnmap.exe")), linuxProgram(QStringLiteral("spawnmap"))};
-    for (int i = 0; i < 2; ++i) {
-        QTemporaryDir folder;
-        layOut(folder, programs[i], Spawn);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), QStringLiteral("shot.png"));
-        if (i == 1)
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        const Run result = run(folder.filePath(QFileInfo(programs[i]).fileName()), {QStringLiteral("vornex2")}, folder.path(), environment);
-        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
-        shots[i] = QImage(folder.filePath(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
-    }
+    QVERIFY(windowShots(Spawn, scale, shots));
     const qreal factor = scale.toDouble();
     const int width = qMax(1, qRound(factor));
     QVERIFY2(qAbs(shots[0].width() - 768 * factor) <= 1 && qAbs(shots[0].height() - 513 * factor) <= 1,
