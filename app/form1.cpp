@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <exception>
+
 namespace {
 
 // Overview drag bounds: the map's size less the visible area.
@@ -461,25 +463,42 @@ bool Form1::openTile(qint16 column, qint16 row)
     if (!Picture2->isVisible())
         Picture2->setPicture(QImage());
     // Everything that can fail is done before the view switches, on copies: a tile that
-    // cannot be shown leaves the overview as it was.
-    QImage tile = readTilePicture(tilePath);
-    WindowState next = m_state;
+    // cannot be shown leaves the overview as it was. The spawn is drawn at the scale the
+    // tile's header gives while the tile decodes; its errors wait for the decoding's, which
+    // come first.
+    TileDecoding decoding(tilePath);
+    WindowState next;
     qint16 hMaximum = 0, vMaximum = 0;
-    locateErrors([&] { return tilePath; }, [&] {
-        const QString maximum = QStringLiteral("a tile scroll maximum");
-        // A tile smaller than the visible area leaves the range at 0..0, so the bar
-        // cannot pull the pane away from the corner.
-        hMaximum = roundTo16(double(tile.width()) - width() + VScroll2->width(), maximum);
-        vMaximum = roundTo16(double(tile.height()) - height() + HScroll2->height(), maximum);
-        next.TileWidth = roundTo16(tile.width(), QStringLiteral("a tile width"));
-        next.TileHeight = roundTo16(tile.height(), QStringLiteral("a tile height"));
-    });
-    next.setTileOrigin(next.AnchorX, next.AnchorY);
     ShapeList spawn;
-    {
+    const auto prepare = [&](QSize size) {
+        next = m_state;
+        locateErrors([&] { return tilePath; }, [&] {
+            const QString maximum = QStringLiteral("a tile scroll maximum");
+            // A tile smaller than the visible area leaves the range at 0..0, so the bar
+            // cannot pull the pane away from the corner.
+            hMaximum = roundTo16(double(size.width()) - width() + VScroll2->width(), maximum);
+            vMaximum = roundTo16(double(size.height()) - height() + HScroll2->height(), maximum);
+            next.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
+            next.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
+        });
+        next.setTileOrigin(next.AnchorX, next.AnchorY);
+        // Only what can show on the tile is kept; every record is still read and checked.
+        spawn = ShapeList(size);
         SpawnFile file(graphPath());
         drawSpawnOnTile(file, next, next.LineFields, spawn, next.SingleTotal != 0);
+    };
+    std::exception_ptr prepareError;
+    try {
+        prepare(decoding.size());
+    } catch (const SpawnError &) {
+        prepareError = std::current_exception();
     }
+    QImage tile = decoding.take();
+    // A picture that decodes to another size than its header said is drawn on again.
+    if (tile.size() != decoding.size())
+        prepare(tile.size());
+    else if (prepareError)
+        std::rethrow_exception(prepareError);
 
     m_state = next;
     QWidget *const focused = focusWidget();

@@ -86,14 +86,27 @@ const QList<QPoint> &ringPixels(int radius)
 
 } // namespace
 
+ShapeList::ShapeList(QSize size)
+    // A pane paints the shapes near the pixels it paints (a pixel's margin holds a circle's
+    // outer pixels and a scaled line's width); two pixels leave room to spare.
+    : m_near(QRect(QPoint(0, 0), size).adjusted(-2, -2, 2, 2))
+{
+}
+
+void ShapeList::keep(const PaneShape &shape)
+{
+    if (m_near.isNull() || boundsOf(shape).intersects(m_near))
+        shapes.push_back(shape);
+}
+
 void ShapeList::drawLine(QPoint from, QPoint to, int colour)
 {
-    shapes.push_back({PaneShape::Line, from, to, 0, colour, m_inMarker, m_centre});
+    keep({PaneShape::Line, from, to, 0, colour, m_inMarker, m_centre});
 }
 
 void ShapeList::drawCircle(QPoint centre, int radius, int colour)
 {
-    shapes.push_back({PaneShape::Circle, centre, centre, radius, colour, m_inMarker, m_centre});
+    keep({PaneShape::Circle, centre, centre, radius, colour, m_inMarker, m_centre});
 }
 
 void ShapeList::beginMarker(QPoint centre)

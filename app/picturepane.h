@@ -24,6 +24,11 @@ struct PaneShape {
 // Keeps the shapes the drawing routine gives it, in order, for a pane to show.
 class ShapeList : public Canvas {
 public:
+    ShapeList() = default;
+    // Keeps only the shapes that can show on a picture of `size` (pane pixels from 0, 0) at
+    // any scale: the others would never paint a pixel there.
+    explicit ShapeList(QSize size);
+
     void drawLine(QPoint from, QPoint to, int colour) override;
     void drawCircle(QPoint centre, int radius, int colour) override;
     void beginMarker(QPoint centre) override;
@@ -31,6 +36,9 @@ public:
     std::vector<PaneShape> shapes;
 
 private:
+    void keep(const PaneShape &shape);
+
+    QRect m_near;   // null: everything is kept
     bool m_inMarker = false;
     QPoint m_centre;
 };

@@ -6,16 +6,20 @@
 #include <QFile>
 #include <QImageReader>
 
-QImage readTilePicture(QIODevice *device, const QString &where)
+namespace {
+
+SpawnError badPicture(const QImageReader &reader, const QString &what, const QString &where)
 {
-    QImageReader reader(device);
-    const auto badPicture = [&](const QString &what) {
-        const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
-        return SpawnError(ErrorKind::BadPicture, what + reason, where);
-    };
+    const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
+    return SpawnError(ErrorKind::BadPicture, what + reason, where);
+}
+
+// The tile's size from its header, checked; the reader is then set to allocate just that.
+QSize checkedSize(QImageReader &reader, const QString &where)
+{
     const QSize size = reader.size();
     if (!size.isValid())
-        throw badPicture(QStringLiteral("cannot be read as a picture"));
+        throw badPicture(reader, QStringLiteral("cannot be read as a picture"), where);
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > MaxTilePixels)
         throw SpawnError(ErrorKind::BadPicture,
@@ -24,17 +28,58 @@ QImage readTilePicture(QIODevice *device, const QString &where)
                          where);
     // Qt refuses pictures over 128 MB by default; an honest tile gets what its size needs.
     reader.setAllocationLimit(int(pixels * 4 / (1024 * 1024)) + 1);
+    return size;
+}
+
+QImage decoded(QImageReader &reader, const QString &where)
+{
     QImage picture = reader.read();
     if (picture.isNull())
-        throw badPicture(QStringLiteral("cannot be decoded"));
+        throw badPicture(reader, QStringLiteral("cannot be decoded"), where);
     return picture;
+}
+
+std::unique_ptr<QFile> openedTile(const QString &path, const QString &shown)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(shown, file->errorString()));
+    return file;
+}
+
+} // namespace
+
+QImage readTilePicture(QIODevice *device, const QString &where)
+{
+    QImageReader reader(device);
+    checkedSize(reader, where);
+    return decoded(reader, where);
 }
 
 QImage readTilePicture(const QString &path)
 {
-    QFile file(path);
     const QString shown = QDir::toNativeSeparators(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
-    return readTilePicture(&file, shown);
+    const std::unique_ptr<QFile> file = openedTile(path, shown);
+    return readTilePicture(file.get(), shown);
+}
+
+TileDecoding::TileDecoding(const QString &path)
+    : m_where(QDir::toNativeSeparators(path))
+{
+    m_file = openedTile(path, m_where);
+    m_reader = std::make_unique<QImageReader>(m_file.get());
+    m_size = checkedSize(*m_reader, m_where);
+    // From here on only the thread touches the reader and its file, until take().
+    m_picture = std::async(std::launch::async, [this] { return decoded(*m_reader, m_where); });
+}
+
+TileDecoding::~TileDecoding()
+{
+    if (m_picture.valid())
+        m_picture.wait();
+}
+
+QImage TileDecoding::take()
+{
+    return m_picture.get();
 }

@@ -291,8 +291,9 @@ void paintPane(benchmark::State &state, bool tile, qreal scale)
     }
 }
 
-// The zoom's drawing of a spawn of outline records on a 1024 tile, reading the file as the
-// zoom does; its time per edge should not grow with the spawn.
+// The zoom's drawing of a spawn of outline records on a 1024 tile, reading the file and
+// keeping what can show on the tile as the zoom does; its time per edge should not grow with
+// the spawn.
 void zoomEdges(benchmark::State &state, int records)
 {
     LoadedWindow window(context().fixtures->pointsSpawn(1), false);
@@ -305,7 +306,7 @@ void zoomEdges(benchmark::State &state, int records)
         WindowState geometry = form.state();
         const auto begin = Clock::now();
         SpawnFile file(graph);
-        ShapeList canvas;
+        ShapeList canvas(QSize(1024, 1024));
         drawSpawnOnTile(file, geometry, geometry.LineFields, canvas, false);
         benchmark::DoNotOptimize(canvas.shapes.data());
         state.SetIterationTime(secondsBetween(begin, Clock::now()));

@@ -19,7 +19,7 @@ void checkFloat(double v, const char *what)
 qint16 toPixel(double v, const char *what)
 {
     checkFloat(v, what);
-    return roundTo16(v, QLatin1String(what));
+    return roundTo16(v, QLatin1StringView(what));
 }
 
 } // namespace

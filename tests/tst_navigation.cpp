@@ -692,6 +692,12 @@ void TestNavigation::zoomErrors_data()
                                            "268435456 pixels (16384 by 16384) a region tile may have";
     QTest::newRow("40000 wide") << jpeg(QSize(40000, 8)) << QByteArray("T")
                                 << "Overflow: maps/20_17.jpg gives a tile scroll maximum 39249, outside -32768..32767";
+    // The spawn is read while the tile decodes; the tile's errors still come first.
+    QTest::newRow("40000 wide, malformed graph.txt")
+        << jpeg(QSize(40000, 8)) << QByteArray("T\r\nsin,1,x")
+        << "Overflow: maps/20_17.jpg gives a tile scroll maximum 39249, outside -32768..32767";
+    QTest::newRow("text file as tile, graph.txt removed") << QByteArray("not a picture") << QByteArray()
+                                                         << "Bad picture: maps/20_17.jpg cannot be read as a picture";
     QTest::newRow("graph.txt removed") << QByteArray() << QByteArray()
                                        << "File not found: cannot find %1/graph.txt";
     QTest::newRow("malformed graph.txt") << QByteArray() << QByteArray("T\r\nsin,1,x")

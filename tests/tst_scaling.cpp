@@ -54,6 +54,7 @@ private slots:
     void movedToScaledScreen();
     void framesEven_data();
     void framesEven();
+    void shapesOffTheTileLeftOut();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -334,4 +335,46 @@ void TestScaling::framesEven()
     const QString even = QString::number(qMax(1, qRound(scale)));
     const QString expected = QStringList{even, even, even, even}.join(u' ');
     QCOMPARE(widths.join(u' '), expected);
+}
+
+// A tile's shape list keeps only shapes that can show on it; what the pane draws and paints at
+// any scale is the same as with every shape kept. Shapes around each edge of a small picture:
+// lines from inside out, lines along the edges just outside, circles and markers whose centre
+// is off the picture but whose ring or arms reach in.
+void TestScaling::shapesOffTheTileLeftOut()
+{
+    const QSize size(40, 30);
+    ShapeList all;
+    ShapeList kept(size);
+    const auto draw = [&](Canvas &canvas) {
+        for (int d = -9; d <= 9; ++d) {
+            canvas.drawLine(QPoint(20, 15), QPoint(-d * 3, 15 + d * 2), 0x00FF00);
+            canvas.drawLine(QPoint(d - 1, -1 - (d & 1)), QPoint(d + 60, -1), 0xFF);
+            canvas.drawLine(QPoint(40 + (d & 3), d * 4), QPoint(41, d * 4 + 9), 0x00FF00);
+            canvas.drawCircle(QPoint(-7 - (d & 1), d * 4), 7, 0x00FF00);
+            canvas.beginMarker(QPoint(20 + d * 3, 33 + (d & 3)));
+            canvas.drawLine(QPoint(20 + d * 3 - 4, 33 + (d & 3)), QPoint(20 + d * 3 + 4, 33 + (d & 3)), 0xFF);
+            canvas.drawLine(QPoint(20 + d * 3, 29 + (d & 3)), QPoint(20 + d * 3, 37 + (d & 3)), 0xFF);
+            canvas.drawCircle(QPoint(20 + d * 3, 33 + (d & 3)), 7, 0x00FF00);
+            canvas.endMarker();
+        }
+        canvas.drawLine(QPoint(-500, -400), QPoint(-450, -420), 0xFF);
+        canvas.drawCircle(QPoint(300, 300), 7, 0x00FF00);
+    };
+    draw(all);
+    draw(kept);
+    QVERIFY(kept.shapes.size() < all.shapes.size());
+
+    QImage ground(size, QImage::Format_RGB32);
+    ground.fill(qRgb(90, 60, 30));
+    PicturePane withAll, withKept;
+    withAll.setPicture(ground, all.shapes);
+    withKept.setPicture(ground, kept.shapes);
+    QVERIFY(withKept.image() == withAll.image());
+    QVERIFY(withAll.image() != ground);
+    for (const qreal scale : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0}) {
+        const QRect area(QPoint(0, 0), size);
+        QVERIFY2(PicturePane::scaledShapes(kept.shapes, area, scale) == PicturePane::scaledShapes(all.shapes, area, scale),
+                 qPrintable(QString::number(scale)));
+    }
 }
