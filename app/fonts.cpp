@@ -29,3 +29,12 @@ QString hintFontFamily()
 {
     return QStringLiteral("DejaVu Sans");
 }
+
+QFont hintFont()
+{
+    QFont font(hintFontFamily());
+    font.setPixelSize(9);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setWordSpacing(-1);
+    return font;
+}

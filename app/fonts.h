@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 // The fonts the program carries inside itself, so its text reads the same on every machine.
@@ -10,3 +11,5 @@ void loadEmbeddedFonts();
 QString commentFontFamily();
 // The hint box's family.
 QString hintFontFamily();
+// The hint box's font: 9 pixels, fully hinted.
+QFont hintFont();

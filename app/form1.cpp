@@ -88,6 +88,9 @@ Form1::~Form1() = default;
 void Form1::createControls(QImage worldMap)
 {
     loadEmbeddedFonts();
+    // No control of the window shows text in the system's font; the hint's font is set here
+    // first so that the controls, made in it, never load the system's.
+    setFont(hintFont());
     setWindowTitle(QStringLiteral("Vornex Map"));
     setWindowIcon(programIcon());
     setFixedSize(768, 513);

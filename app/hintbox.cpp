@@ -13,11 +13,7 @@ HintBox::HintBox(const QString &text, QWidget *parent)
     setFrame(false);
     // The longest hint, "Zoom Out ( click derecho )", is 122 pixels wide in this font, so it
     // fits the 129-pixel box with its frame and margins.
-    QFont font(hintFontFamily());
-    font.setPixelSize(9);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    font.setWordSpacing(-1);
-    setFont(font);
+    setFont(hintFont());
 }
 
 void HintBox::paintEvent(QPaintEvent *)

@@ -59,13 +59,15 @@ int main(int argc, char *argv[])
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
-    // Every window of the program, the launch and error boxes included, carries its icon.
-    QApplication::setWindowIcon(programIcon());
+    worldMapDecoding.applicationReady();
     MessageBoxReporter reporter;
     const QString graphPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
     // The window is built while the map is still being decoded; its map pane gets the map
     // once it is there.
     Form1 form(launchArgs, graphPath, reporter, QImage());
+    // Every window of the program, the launch and error boxes included, carries its icon;
+    // none is shown before this.
+    QApplication::setWindowIcon(programIcon());
     try {
         form.Picture1->setPicture(worldMapDecoding.take());
     } catch (const SpawnError &error) {

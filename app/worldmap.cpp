@@ -1,10 +1,13 @@
 #include "worldmap.h"
 
+#include "programicon.h"
 #include "spawn/spawnerror.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QThread>
+
+#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -36,7 +39,12 @@ QImage preparedMapPicture()
     // Both are hints: without them the memory is only faulted in later, as usual.
     madvise(memory, MapBytes, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-    madvise(memory, MapBytes, MADV_POPULATE_WRITE);
+    // A huge page at a time: while memory is being populated the process's other threads
+    // cannot map any, and the main thread maps libraries and fonts meanwhile. In one call
+    // it held Qt's start-up back by some 10-15 ms.
+    constexpr size_t Chunk = size_t(2) << 20;
+    for (size_t at = 0; at < MapBytes; at += Chunk)
+        madvise(static_cast<char *>(memory) + at, std::min(Chunk, MapBytes - at), MADV_POPULATE_WRITE);
 #endif
     return QImage(static_cast<uchar *>(memory), MapWidth, MapHeight, MapWidth * 4, QImage::Format_RGB32,
                   [](void *mapped) { munmap(mapped, MapBytes); }, memory);
@@ -69,13 +77,34 @@ WorldMapDecoding::WorldMapDecoding()
     // and loads the JPEG plugin; the thread is left the decoding alone.
     if (!QCoreApplication::instance())
         QImageReader(embeddedMapPath()).canRead();
-    m_map = std::async(std::launch::async, loadWorldMap);
+    std::promise<QImage> map;
+    m_map = map.get_future();
+    m_thread = std::thread([map = std::move(map), ready = m_applicationReady.get_future()]() mutable {
+        try {
+            map.set_value(loadWorldMap());
+        } catch (...) {
+            map.set_exception(std::current_exception());
+        }
+        // The icon is first needed once the window is built, after the map is taken.
+        ready.wait();
+        if (QCoreApplication::instance())
+            programIconImages();
+    });
 }
 
 WorldMapDecoding::~WorldMapDecoding()
 {
-    if (m_map.valid())
-        m_map.wait();
+    if (!m_ready)
+        m_applicationReady.set_value();
+    m_thread.join();
+}
+
+void WorldMapDecoding::applicationReady()
+{
+    if (!m_ready) {
+        m_ready = true;
+        m_applicationReady.set_value();
+    }
 }
 
 QImage WorldMapDecoding::take()

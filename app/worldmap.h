@@ -3,13 +3,15 @@
 #include <QImage>
 
 #include <future>
+#include <thread>
 
 // Decodes the world map carried inside the program (1808 by 2616 map pixels).
 QImage loadWorldMap();
 
-// Decodes the world map on a thread of its own from construction on. Decoding is the longest
-// part of start-up, so the viewer starts it first thing in main() and sets up Qt and the
-// window meanwhile. It may be constructed before the application object exists.
+// Decodes the world map on a thread of its own from construction on, then the program's icon.
+// Decoding is the longest part of start-up, so the viewer starts it first thing in main() and
+// sets up Qt and the window meanwhile. It may be constructed before the application object
+// exists.
 class WorldMapDecoding {
 public:
     WorldMapDecoding();
@@ -20,7 +22,13 @@ public:
 
     // Waits for the map and hands it over, once; raises SpawnError as loadWorldMap does.
     QImage take();
+    // Called once the application object is constructed: only then may the thread read the
+    // icon, since constructing it resets where pictures' readers are looked up, without a lock.
+    void applicationReady();
 
 private:
     std::future<QImage> m_map;
+    std::promise<void> m_applicationReady;
+    bool m_ready = false;
+    std::thread m_thread;
 };
