@@ -137,9 +137,9 @@ void PicturePane::setPicture(QImage picture, std::vector<PaneShape> shapes)
         picture.convertTo(QImage::Format_RGB32);
     m_image = std::move(picture);
     m_shapes.clear();
-    m_cleanBlocks.assign(size_t((m_image.width() + BlockSize - 1) / BlockSize)
-                             * size_t((m_image.height() + BlockSize - 1) / BlockSize),
-                         QImage());
+    m_cleanBlocks.clear();
+    m_cleanBlocks.resize(size_t((m_image.width() + BlockSize - 1) / BlockSize)
+                         * size_t((m_image.height() + BlockSize - 1) / BlockSize));
     addShapes(shapes);
     update();
 }
@@ -162,11 +162,24 @@ void PicturePane::drawIn(const PaneShape &shape)
     const auto plot = [&](int x, int y) {
         if (!bounds.contains(x, y))
             return;
+        QRgb &pixel = reinterpret_cast<QRgb *>(m_image.scanLine(y))[x];
         // Kept whatever the screen's scale now: the window may yet be moved to a scaled screen.
-        QImage &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
-        if (clean.isNull())
-            clean = m_image.copy(x / BlockSize * BlockSize, y / BlockSize * BlockSize, BlockSize, BlockSize);
-        reinterpret_cast<QRgb *>(m_image.scanLine(y))[x] = colour;
+        std::unique_ptr<CleanBlock> &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
+        if (!clean)
+            clean = std::make_unique<CleanBlock>();
+        const auto offset = quint16((y % BlockSize) * BlockSize + x % BlockSize);
+        if (clean->whole.isNull() && !clean->kept.test(offset)) {
+            clean->kept.set(offset);
+            clean->pixels.emplace_back(offset, pixel);
+            if (clean->pixels.size() * sizeof(clean->pixels[0]) > size_t(BlockSize) * BlockSize * sizeof(QRgb)) {
+                const QPoint corner(x / BlockSize * BlockSize, y / BlockSize * BlockSize);
+                clean->whole = m_image.copy(QRect(corner, QSize(BlockSize, BlockSize)));
+                for (const auto &[at, was] : clean->pixels)
+                    reinterpret_cast<QRgb *>(clean->whole.scanLine(at / BlockSize))[at % BlockSize] = was;
+                clean->pixels = {};
+            }
+        }
+        pixel = colour;
     };
     if (shape.kind == PaneShape::Circle) {
         for (const QPoint &p : ringPixels(shape.radius))
@@ -184,12 +197,21 @@ QImage PicturePane::withoutShapes(const QRect &area) const
     const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
     for (int by = area.top() / BlockSize; by <= area.bottom() / BlockSize; ++by)
         for (int bx = area.left() / BlockSize; bx <= area.right() / BlockSize; ++bx) {
-            const QImage &block = m_cleanBlocks[size_t(by) * size_t(blocksPerRow) + size_t(bx)];
-            if (block.isNull())
+            const CleanBlock *block = m_cleanBlocks[size_t(by) * size_t(blocksPerRow) + size_t(bx)].get();
+            if (!block)
                 continue;
-            const QRect part = QRect(bx * BlockSize, by * BlockSize, BlockSize, BlockSize) & area;
+            const QPoint corner(bx * BlockSize, by * BlockSize);
+            if (block->whole.isNull()) {
+                for (const auto &[at, was] : block->pixels) {
+                    const QPoint p = corner + QPoint(at % BlockSize, at / BlockSize);
+                    if (area.contains(p))
+                        reinterpret_cast<QRgb *>(clean.scanLine(p.y() - area.top()))[p.x() - area.left()] = was;
+                }
+                continue;
+            }
+            const QRect part = QRect(corner, QSize(BlockSize, BlockSize)) & area;
             for (int y = part.top(); y <= part.bottom(); ++y)
-                std::copy_n(reinterpret_cast<const QRgb *>(block.constScanLine(y - by * BlockSize)) + (part.left() - bx * BlockSize),
+                std::copy_n(reinterpret_cast<const QRgb *>(block->whole.constScanLine(y - corner.y())) + (part.left() - corner.x()),
                             part.width(), reinterpret_cast<QRgb *>(clean.scanLine(y - area.top())) + (part.left() - area.left()));
         }
     return clean;

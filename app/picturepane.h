@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <bitset>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // One shape drawn on a pane, in the pane's pixels: a line from `from` to `to`, or a circle
@@ -89,18 +92,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // The picture is kept clean in blocks of this many pixels square, each copied before a
-    // shape first draws into it: bounded by the picture's size, however much is drawn, and
-    // only where shapes are. Kept at 100% too, so that a window moved to a scaled screen, or
-    // whose screen's scale changes, paints as one that started there.
+    // What the shapes drew over, kept in blocks of this many pixels square: each pixel's
+    // colour from before a shape first drew on it, or, once that list would take more memory
+    // than the block itself, a copy of the whole block. Bounded by the picture's size, however
+    // much is drawn, and only where shapes are. Kept at 100% too, so that a window moved to a
+    // scaled screen, or whose screen's scale changes, paints as one that started there.
     static constexpr int BlockSize = 64;
+    struct CleanBlock {
+        std::bitset<BlockSize * BlockSize> kept;          // by offset y * BlockSize + x
+        std::vector<std::pair<quint16, QRgb>> pixels;    // offset and colour
+        QImage whole;                                   // instead of the list, when set
+    };
     void drawIn(const PaneShape &shape);
     // `area` of the picture without its shapes.
     QImage withoutShapes(const QRect &area) const;
 
     QImage m_image;
     std::vector<PaneShape> m_shapes;
-    std::vector<QImage> m_cleanBlocks;   // row by row; null where no shape has drawn
+    std::vector<std::unique_ptr<CleanBlock>> m_cleanBlocks;   // row by row; none where no shape has drawn
     float m_left = 0;
     float m_top = 0;
 };

@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QImageReader>
+#include <QResource>
 #include <QThread>
 
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -53,6 +55,23 @@ QImage preparedMapPicture()
 #endif
 }
 
+// Once decoded, the compressed map is not read again: the pages of the program file that hold
+// it are handed back to the system (read from the file again, should anything ask).
+void releaseCompressedMap()
+{
+#ifdef Q_OS_LINUX
+    const QResource resource(embeddedMapPath());
+    if (resource.compressionAlgorithm() != QResource::NoCompression || !resource.data())
+        return;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = uintptr_t(resource.data());
+    const uintptr_t first = (start + page - 1) & ~(page - 1);
+    const uintptr_t end = (start + uintptr_t(resource.size())) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+#endif
+}
+
 } // namespace
 
 QImage loadWorldMap()
@@ -63,6 +82,7 @@ QImage loadWorldMap()
     if (!reader.read(&map) || map.isNull())
         throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be decoded: %1").arg(reader.errorString()),
                          QStringLiteral("the embedded world map"));
+    releaseCompressedMap();
     return map;
 }
 

@@ -55,6 +55,7 @@ private slots:
     void framesEven_data();
     void framesEven();
     void shapesOffTheTileLeftOut();
+    void denseShapesScaledClean();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -377,4 +378,36 @@ void TestScaling::shapesOffTheTileLeftOut()
         QVERIFY2(PicturePane::scaledShapes(kept.shapes, area, scale) == PicturePane::scaledShapes(all.shapes, area, scale),
                  qPrintable(QString::number(scale)));
     }
+}
+
+// Where shapes cover much of a block of the picture, the pane keeps a copy of the whole clean
+// block instead of the pixels drawn over; painted scaled, the picture under the shapes is
+// still clean: on a grey ground every device pixel is pure grey or pure shape colour, none a
+// blend of the two. Half the rows of a 64-pixel block are drawn, and a few pixels more.
+void TestScaling::denseShapesScaledClean()
+{
+    const QRgb grey = qRgb(128, 128, 128);
+    const QRgb green = qRgb(0, 255, 0);
+    QImage ground(100, 80, QImage::Format_RGB32);
+    ground.fill(grey);
+    ShapeList shapes;
+    for (int y = 0; y < 64; y += 2)
+        shapes.drawLine(QPoint(0, y), QPoint(63, y), 0x00FF00);
+    shapes.drawLine(QPoint(0, 1), QPoint(9, 1), 0x00FF00);
+    shapes.drawLine(QPoint(70, 70), QPoint(90, 75), 0x00FF00);
+    PicturePane pane;
+    pane.resize(ground.size());
+    pane.setPicture(ground, shapes.shapes);
+    const QImage shown = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (qFuzzyCompare(shown.devicePixelRatio(), 1.0))
+        QSKIP("the screen is not scaled: the picture is shown as drawn");
+    int greens = 0, others = 0;
+    for (int y = 0; y < shown.height() - 2; ++y)
+        for (int x = 0; x < shown.width() - 2; ++x) {
+            const QRgb c = shown.pixel(x, y);
+            greens += c == green;
+            others += c != green && c != grey;
+        }
+    QVERIFY2(others == 0, qPrintable(QStringLiteral("%1 blended pixels").arg(others)));
+    QVERIFY(greens > 0);
 }
