@@ -198,11 +198,26 @@ void Form1::createControls(QImage worldMap)
     }
 }
 
+struct Form1::ReadSpawn {
+    int status = 0;
+    QString report;   // of status 1
+    StartupResult result;
+    ShapeList shapes;
+};
+
 int Form1::Form_Load()
 {
+    readSpawn();
+    return showSpawn();
+}
+
+void Form1::readSpawn()
+{
+    m_readSpawn = std::make_unique<ReadSpawn>();
+    ReadSpawn &read = *m_readSpawn;
     if (m_arguments.join(u' ') != u"vornex2") {
-        m_reporter.launchMessage(launchMessageText());
-        return 2;
+        read.status = 2;
+        return;
     }
     try {
         StartupLayout layout;
@@ -213,16 +228,26 @@ int Form1::Form_Load()
         layout.hScrollMax = qint16(HScroll1->maximum());
         layout.vScrollMax = qint16(VScroll1->maximum());
         const QString path = graphPath();
-        StartupResult result;
-        {
-            PaneCanvas canvas(*Picture1);
-            result = runStartup(m_state, [&] { return SpawnFile(path); }, canvas, layout);
-        }
-        applyStartup(result);
+        read.result = runStartup(m_state, [&] { return SpawnFile(path); }, read.shapes, layout);
     } catch (const SpawnError &error) {
-        m_reporter.error(error.report());
+        read.status = 1;
+        read.report = error.report();
+    }
+}
+
+int Form1::showSpawn()
+{
+    const std::unique_ptr<ReadSpawn> read = std::move(m_readSpawn);
+    if (read->status == 2) {
+        m_reporter.launchMessage(launchMessageText());
+        return 2;
+    }
+    if (read->status == 1) {
+        m_reporter.error(read->report);
         return 1;
     }
+    Picture1->addShapes(read->shapes.shapes);
+    applyStartup(read->result);
     // Set now, not when the window is first activated: a zoom before that hands it on to the
     // tile's bar, so the keys pan what is shown.
     HScroll1->setFocus(Qt::OtherFocusReason);

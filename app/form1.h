@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 class PicturePane;
@@ -38,6 +39,13 @@ public:
     // Runs start-up. 0: the window is ready to show; 2: the launch message was shown;
     // 1: an error was reported. The window must not be shown unless it returns 0.
     int Form_Load();
+    // Start-up in two steps, so that the spawn can be read while the map is still being
+    // decoded: readSpawn() checks the command line and reads the spawn file, keeping what it
+    // draws and what goes wrong, and reports, draws and shows nothing; showSpawn() then
+    // reports what was met, or draws it on the map and applies it, and returns what
+    // Form_Load() returns. Form_Load() is the two in turn.
+    void readSpawn();
+    int showSpawn();
 
     // Event handlers, called by the controls; public so that the program's tools reuse them.
     void HScroll1_Change();
@@ -119,6 +127,8 @@ private:
     // Runs an event handler; an error stops the program with its report.
     void guarded(const std::function<void()> &handler);
 
+    struct ReadSpawn;
+    std::unique_ptr<ReadSpawn> m_readSpawn;   // between readSpawn() and showSpawn()
     WindowState m_state;
     QStringList m_arguments;
     QString m_graphPath;

@@ -68,6 +68,9 @@ int main(int argc, char *argv[])
     // Every window of the program, the launch and error boxes included, carries its icon;
     // none is shown before this.
     QApplication::setWindowIcon(programIcon());
+    // The spawn is read while the map may still be decoding; what it meets is reported only
+    // once the map is there, after the map's own error if it has one.
+    form.readSpawn();
     try {
         form.Picture1->setPicture(worldMapDecoding.take());
     } catch (const SpawnError &error) {
@@ -75,7 +78,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     reporter.setParent(&form);
-    if (const int status = form.Form_Load())
+    if (const int status = form.showSpawn())
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
 

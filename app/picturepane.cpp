@@ -332,23 +332,3 @@ void PicturePane::mouseReleaseEvent(QMouseEvent *event)
     emit mouseUp(buttonCode(event->button()), shiftCode(event->modifiers()),
                  float(event->position().x()), float(event->position().y()));
 }
-
-PaneCanvas::PaneCanvas(PicturePane &pane)
-    : m_pane(pane)
-{
-}
-
-PaneCanvas::~PaneCanvas()
-{
-    m_pane.addShapes(m_list.shapes);
-}
-
-void PaneCanvas::drawLine(QPoint from, QPoint to, int colour)
-{
-    m_list.drawLine(from, to, colour);
-}
-
-void PaneCanvas::drawCircle(QPoint centre, int radius, int colour)
-{
-    m_list.drawCircle(centre, radius, colour);
-}

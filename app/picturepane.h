@@ -113,21 +113,3 @@ private:
     float m_left = 0;
     float m_top = 0;
 };
-
-// Draws on a pane for as long as it lives, then asks the pane to repaint.
-class PaneCanvas : public Canvas {
-public:
-    explicit PaneCanvas(PicturePane &pane);
-    ~PaneCanvas() override;
-    PaneCanvas(const PaneCanvas &) = delete;
-    PaneCanvas &operator=(const PaneCanvas &) = delete;
-
-    void drawLine(QPoint from, QPoint to, int colour) override;
-    void drawCircle(QPoint centre, int radius, int colour) override;
-    void beginMarker(QPoint centre) override { m_list.beginMarker(centre); }
-    void endMarker() override { m_list.endMarker(); }
-
-private:
-    PicturePane &m_pane;
-    ShapeList m_list;
-};

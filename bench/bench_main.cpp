@@ -101,8 +101,8 @@ struct LoadedWindow {
 };
 
 // Start-up as main() runs it once Qt is up: the map is decoded on its own thread while the
-// window is built, then Form_Load, until the window is ready to show. Tearing the window
-// down afterwards is not start-up and is not timed.
+// window is built and the spawn read, then the spawn is drawn and applied, until the window
+// is ready to show. Tearing the window down afterwards is not start-up and is not timed.
 void startUp(benchmark::State &state, const QString &graph)
 {
     CountingReporter reporter;
@@ -110,8 +110,9 @@ void startUp(benchmark::State &state, const QString &graph)
         const auto begin = Clock::now();
         WorldMapDecoding decoding;
         auto form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter, QImage());
+        form->readSpawn();
         form->Picture1->setPicture(decoding.take());
-        const int status = form->Form_Load();
+        const int status = form->showSpawn();
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
         if (status != 0) {
             state.SkipWithError("start-up did not reach a window ready to show");

@@ -167,12 +167,10 @@ void TestScaling::slopedEdgesUnbroken()
     picture.fill(qRgb(40, 60, 80));
     PicturePane pane;
     pane.resize(picture.size());
-    pane.setPicture(picture);
-    {
-        PaneCanvas canvas(pane);
-        for (int i = 0; i < outline.size(); ++i)
-            canvas.drawLine(outline[i], outline[(i + 1) % outline.size()], 0x00FF00);
-    }
+    ShapeList shapes;
+    for (int i = 0; i < outline.size(); ++i)
+        shapes.drawLine(outline[i], outline[(i + 1) % outline.size()], 0x00FF00);
+    pane.setPicture(picture, shapes.shapes);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     const qreal scale = pane.devicePixelRatio();
