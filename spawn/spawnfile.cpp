@@ -59,6 +59,20 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+// The whole of `file`, read into memory kept for the thread: a spawn is read afresh on every
+// zoom, and for a large one fresh memory costs more than the reading. A buffer still in use
+// elsewhere is left to it (the bytes are shared, and copied before they change).
+QByteArray readWhole(QFile &file)
+{
+    static thread_local QByteArray buffer;
+    buffer.resize(qMax<qint64>(0, file.size()));
+    const qint64 got = buffer.isEmpty() ? 0 : file.read(buffer.data(), buffer.size());
+    buffer.resize(qMax<qint64>(0, got));
+    // Whatever the size said: a pipe has none, and a file may have grown.
+    buffer += file.readAll();
+    return buffer;
+}
+
 } // namespace
 
 SpawnFile::SpawnFile(const QString &path)
@@ -74,7 +88,7 @@ SpawnFile::SpawnFile(const QString &path)
         throw SpawnError(ErrorKind::FileAccess,
                          QStringLiteral("cannot read %1%2").arg(shown,
                              info.isDir() ? QStringLiteral(" (it is a folder)") : QStringLiteral(": ") + file.errorString()));
-    m_bytes = file.readAll();
+    m_bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
         throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
     m_utf8 = isValidUtf8(m_bytes);
