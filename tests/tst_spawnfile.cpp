@@ -23,6 +23,7 @@ private slots:
     void strict();
     void errorsNameTheirPlace();
     void missingAndUnreadableFiles();
+    void filesReadOneAfterAnother();
 };
 
 static QStringList readAll(SpawnFile &file)
@@ -201,6 +202,32 @@ void TestSpawnFile::missingAndUnreadableFiles()
     } catch (const SpawnError &error) {
         QCOMPARE(error.kind(), ErrorKind::FileAccess);
     }
+}
+
+// Files are read through memory reused from one read to the next: a file read while another is
+// open, then a shorter one, and an empty one, each give their own lines and nothing else.
+void TestSpawnFile::filesReadOneAfterAnother()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("long.txt"), "Long\r\n" + QByteArray("sin,1,2\r\n").repeated(2000));
+    write(QStringLiteral("short.txt"), "Short\r\nsin,3,4");
+    write(QStringLiteral("empty.txt"), QByteArray());
+    SpawnFile longFile(dir.filePath(QStringLiteral("long.txt")));
+    SpawnFile shortFile(dir.filePath(QStringLiteral("short.txt")));
+    QCOMPARE(readAll(shortFile), (QStringList{"Short", "sin,3,4"}));
+    const QStringList longLines = readAll(longFile);
+    QCOMPARE(longLines.size(), 2001);
+    QCOMPARE(longLines.first(), QStringLiteral("Long"));
+    QCOMPARE(longLines.last(), QStringLiteral("sin,1,2"));
+    SpawnFile again(dir.filePath(QStringLiteral("short.txt")));
+    QCOMPARE(readAll(again), (QStringList{"Short", "sin,3,4"}));
+    SpawnFile empty(dir.filePath(QStringLiteral("empty.txt")));
+    QCOMPARE(readAll(empty), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSpawnFile)
