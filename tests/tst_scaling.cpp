@@ -381,7 +381,7 @@ void TestScaling::shapesOffTheTileLeftOut()
 // Where shapes cover much of a block of the picture, the pane keeps a copy of the whole clean
 // block instead of the pixels drawn over; painted scaled, the picture under the shapes is
 // still clean: on a grey ground every device pixel is pure grey or pure shape colour, none a
-// blend of the two. Half the rows of a 64-pixel block are drawn, and a few pixels more.
+// blend of the two. Half the rows of a 64-pixel block are drawn, and some pixels more.
 void TestScaling::denseShapesScaledClean()
 {
     const QRgb grey = qRgb(128, 128, 128);
@@ -391,7 +391,9 @@ void TestScaling::denseShapesScaledClean()
     ShapeList shapes;
     for (int y = 0; y < 64; y += 2)
         shapes.drawLine(QPoint(0, y), QPoint(63, y), 0x00FF00);
-    shapes.drawLine(QPoint(0, 1), QPoint(9, 1), 0x00FF00);
+    // Each line leaves its last end out: 32 of 63 pixels, then 63 more make it past 2048.
+    shapes.drawLine(QPoint(0, 1), QPoint(63, 1), 0x00FF00);
+    shapes.drawLine(QPoint(0, 3), QPoint(9, 3), 0x00FF00);
     shapes.drawLine(QPoint(70, 70), QPoint(90, 75), 0x00FF00);
     PicturePane pane;
     pane.resize(ground.size());
