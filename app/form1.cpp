@@ -237,6 +237,8 @@ void Form1::readSpawn()
 
 int Form1::showSpawn()
 {
+    if (!m_readSpawn)
+        readSpawn();
     const std::unique_ptr<ReadSpawn> read = std::move(m_readSpawn);
     if (read->status == 2) {
         m_reporter.launchMessage(launchMessageText());
