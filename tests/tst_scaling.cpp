@@ -371,6 +371,10 @@ void TestScaling::shapesOffTheTileLeftOut()
     withKept.setPicture(ground, kept.shapes);
     QVERIFY(withKept.image() == withAll.image());
     QVERIFY(withAll.image() != ground);
+    // As painted at this run's scale.
+    withAll.resize(size);
+    withKept.resize(size);
+    QVERIFY(withKept.grab().toImage() == withAll.grab().toImage());
     for (const qreal scale : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0}) {
         const QRect area(QPoint(0, 0), size);
         QVERIFY2(PicturePane::scaledShapes(kept.shapes, area, scale) == PicturePane::scaledShapes(all.shapes, area, scale),
