@@ -1,6 +1,7 @@
 #include "exporter.h"
 
 #include "form1.h"
+#include "geometry/mapgeometry.h"
 #include "picturepane.h"
 #include "reporter.h"
 #include "spawn/spawnerror.h"
@@ -22,18 +23,24 @@ public:
     QString report;
 };
 
+// The column and row of option --tile, checked.
+std::pair<qint16, qint16> tileOption(const QString &tile)
+{
+    const QStringList parts = tile.split(u'_');
+    const int column = parts[0].toInt(), row = parts[1].toInt();
+    if (column < -32768 || column > 32767 || row < -32768 || row > 32767)
+        throw SpawnError(ErrorKind::Overflow, QStringLiteral("is outside -32768..32767"), QStringLiteral("tile %1").arg(tile));
+    return {qint16(column), qint16(row)};
+}
+
 QImage renderView(Form1 &form, const ExportOptions &options)
 {
     if (options.tile) {
-        const QStringList parts = options.tile->split(u'_');
-        const int column = parts[0].toInt(), row = parts[1].toInt();
-        if (column < -32768 || column > 32767 || row < -32768 || row > 32767)
-            throw SpawnError(ErrorKind::Overflow, QStringLiteral("is outside -32768..32767"),
-                             QStringLiteral("tile %1").arg(*options.tile));
+        const auto [column, row] = tileOption(*options.tile);
         form.setMapsFolder(options.mapsFolder);
-        if (!form.openTile(qint16(column), qint16(row)))
-            throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1")
-                                                          .arg(form.tilePath(qint16(column), qint16(row))));
+        if (!form.openTile(column, row))
+            throw SpawnError(ErrorKind::FileNotFound,
+                             QStringLiteral("cannot find %1").arg(regionTilePath(options.mapsFolder, column, row)));
         return form.Picture2->image();
     }
     if (options.view)
@@ -126,8 +133,10 @@ QImage renderExport(const ExportOptions &options, const QImage &worldMap, QStrin
 QStringList exportInputs(const ExportOptions &options)
 {
     QStringList inputs{options.graphPath};
-    if (options.tile)
-        inputs << options.mapsFolder + u'/' + *options.tile + QStringLiteral(".jpg");
+    if (options.tile) {
+        const auto [column, row] = tileOption(*options.tile);
+        inputs << regionTilePath(options.mapsFolder, column, row);
+    }
     return inputs;
 }
 

@@ -2,10 +2,10 @@
 #include "exporter.h"
 #include "platform.h"
 #include "spawn/spawnerror.h"
+#include "startviewer.h"
 #include "worldmap.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +24,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QString error;
     bool help = false;
-    const QString defaultGraph = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
     const std::optional<ExportOptions> options =
-        parseExportArguments(QApplication::arguments().mid(1), defaultGraph, error, help);
+        parseExportArguments(QApplication::arguments().mid(1), spawnFileBesideProgram(), error, help);
     if (help) {
         writeText(stdout, exportUsage());
         return 0;

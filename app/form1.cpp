@@ -3,20 +3,16 @@
 #include "commentbox.h"
 #include "fonts.h"
 #include "geometry/round16.h"
-#include "geometry/spawndrawing.h"
 #include "picturepane.h"
 #include "hintbox.h"
 #include "programicon.h"
 #include "reporter.h"
 #include "scrollbar.h"
-#include "tilepicture.h"
 #include "spawn/spawnfile.h"
 
 #include <QClipboard>
 #include <QCursor>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -29,13 +25,13 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <exception>
+#include <optional>
 
 namespace {
 
 // Overview drag bounds: the map's size less the visible area.
-constexpr float MapDragBoundX = 1808 - Form1::VisibleWidth;
-constexpr float MapDragBoundY = 2616 - Form1::VisibleHeight;
+constexpr float MapDragBoundX = MapPixelWidth - Form1::VisibleWidth;
+constexpr float MapDragBoundY = MapPixelHeight - Form1::VisibleHeight;
 
 const QString HintZoomOut = QStringLiteral("Zoom Out ( click derecho )");
 const QString HintZoomIn = QStringLiteral("Zoom In ( click derecho )");
@@ -66,11 +62,6 @@ QString literalTitle(QString title)
     return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-QString tileName(qint16 column, qint16 row)
-{
-    return QStringLiteral("%1_%2").arg(column).arg(row);
-}
-
 } // namespace
 
 Form1::Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
@@ -93,7 +84,7 @@ void Form1::createControls(QImage worldMap)
     setFont(hintFont());
     setWindowTitle(QStringLiteral("Vornex Map"));
     setWindowIcon(programIcon());
-    setFixedSize(768, 513);
+    setFixedSize(WindowInnerWidth, WindowInnerHeight);
 
     // Created bottom first, so each new control stacks above the ones before it.
     Image1 = new QLabel(this);
@@ -198,26 +189,17 @@ void Form1::createControls(QImage worldMap)
     }
 }
 
-struct Form1::ReadSpawn {
-    int status = 0;
-    QString report;   // of status 1
-    StartupResult result;
-    ShapeList shapes;
-};
-
 int Form1::Form_Load()
 {
-    readSpawn();
-    return showSpawn();
+    return showSpawn(readSpawn());
 }
 
-void Form1::readSpawn()
+Form1::SpawnReading Form1::readSpawn()
 {
-    m_readSpawn = std::make_unique<ReadSpawn>();
-    ReadSpawn &read = *m_readSpawn;
+    SpawnReading read;
     if (m_arguments.join(u' ') != u"vornex2") {
         read.status = 2;
-        return;
+        return read;
     }
     try {
         StartupLayout layout;
@@ -233,23 +215,21 @@ void Form1::readSpawn()
         read.status = 1;
         read.report = error.report();
     }
+    return read;
 }
 
-int Form1::showSpawn()
+int Form1::showSpawn(const SpawnReading &spawn)
 {
-    if (!m_readSpawn)
-        readSpawn();
-    const std::unique_ptr<ReadSpawn> read = std::move(m_readSpawn);
-    if (read->status == 2) {
+    if (spawn.status == 2) {
         m_reporter.launchMessage(launchMessageText());
         return 2;
     }
-    if (read->status == 1) {
-        m_reporter.error(read->report);
+    if (spawn.status == 1) {
+        m_reporter.error(spawn.report);
         return 1;
     }
-    Picture1->addShapes(read->shapes.shapes);
-    applyStartup(read->result);
+    Picture1->addShapes(spawn.shapes.shapes);
+    applyStartup(spawn.result);
     // Set now, not when the window is first activated: a zoom before that hands it on to the
     // tile's bar, so the keys pan what is shown.
     HScroll1->setFocus(Qt::OtherFocusReason);
@@ -394,17 +374,12 @@ void Form1::endDrag()
     Picture2->unsetCursor();
 }
 
-void Form1::zoomToRegion(float X, float Y)
-{
-    openTile(TileColumnAt(X), TileRowAt(Y));
-}
-
 void Form1::zoomReporting(float X, float Y)
 {
     // A tile the viewer cannot show is reported, and the overview stays. The box takes the
     // mouse: the left release that would end a drag goes to it, so the report ends the drag.
     try {
-        zoomToRegion(X, Y);
+        openTile(TileColumnAt(X), TileRowAt(Y));
     } catch (const SpawnError &error) {
         endDrag();
         m_reporter.error(error.report());
@@ -469,68 +444,34 @@ void Form1::wheelSteps(QScrollBar *bar, int angle, int &remainder)
         bar->setValue(bar->value() - steps * bar->singleStep());
 }
 
-QString Form1::tilePath(qint16 column, qint16 row) const
-{
-    // In the system's own form: it is what a report about the tile names.
-    return QDir::toNativeSeparators(m_mapsFolder + u'/' + tileName(column, row) + QStringLiteral(".jpg"));
-}
-
 bool Form1::openTile(qint16 column, qint16 row)
 {
-    // The chosen tile is kept in the anchors even when it has no file.
-    m_state.AnchorX = column;
-    m_state.AnchorY = row;
-    const QString tilePath = this->tilePath(column, row);
-    if (!QFileInfo(tilePath).isFile())
+    const WindowLayout layout{width(), height(), VScroll2->width(), HScroll2->height()};
+    bool busy = false;
+    const auto restorePointer = qScopeGuard([&] {
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    });
+    // What cannot be shown is found before the view switches: the overview stays as it was.
+    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), layout, [&] {
+        // A big tile takes seconds to decode: the pointer says so until the tile is shown or
+        // the report comes.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        busy = true;
+        // The last tile, hidden since the return, goes before the next is decoded: two large
+        // tiles are never held at once.
+        if (!Picture2->isVisible())
+            Picture2->setPicture(QImage());
+    });
+    if (!tile)
         return false;
-    // A big tile takes seconds to decode: the pointer says so until the tile is shown or the
-    // report comes.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restorePointer = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    showTile(std::move(*tile));
+    return true;
+}
 
-    // The last tile, hidden since the return, goes before the next is decoded: two large
-    // tiles are never held at once.
-    if (!Picture2->isVisible())
-        Picture2->setPicture(QImage());
-    // Everything that can fail is done before the view switches, on copies: a tile that
-    // cannot be shown leaves the overview as it was. The spawn is drawn at the scale the
-    // tile's header gives while the tile decodes; its errors wait for the decoding's, which
-    // come first.
-    TileDecoding decoding(tilePath);
-    WindowState next;
-    qint16 hMaximum = 0, vMaximum = 0;
-    ShapeList spawn;
-    const auto prepare = [&](QSize size) {
-        next = m_state;
-        locateErrors([&] { return tilePath; }, [&] {
-            const QString maximum = QStringLiteral("a tile scroll maximum");
-            // A tile smaller than the visible area leaves the range at 0..0, so the bar
-            // cannot pull the pane away from the corner.
-            hMaximum = roundTo16(double(size.width()) - width() + VScroll2->width(), maximum);
-            vMaximum = roundTo16(double(size.height()) - height() + HScroll2->height(), maximum);
-            next.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
-            next.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
-        });
-        next.setTileOrigin(next.AnchorX, next.AnchorY);
-        // Only what can show on the tile is kept; every record is still read and checked.
-        spawn = ShapeList(size);
-        SpawnFile file(graphPath());
-        drawSpawnOnTile(file, next, next.LineFields, spawn, next.SingleTotal != 0);
-    };
-    std::exception_ptr prepareError;
-    try {
-        prepare(decoding.size());
-    } catch (const SpawnError &) {
-        prepareError = std::current_exception();
-    }
-    QImage tile = decoding.take();
-    // A picture that decodes to another size than its header said is drawn on again.
-    if (tile.size() != decoding.size())
-        prepare(tile.size());
-    else if (prepareError)
-        std::rethrow_exception(prepareError);
-
-    m_state = next;
+void Form1::showTile(ZoomedTile tile)
+{
+    m_state = tile.state;
     QWidget *const focused = focusWidget();
     Picture1->hide();
     HScroll1->hide();
@@ -538,20 +479,21 @@ bool Form1::openTile(qint16 column, qint16 row)
     HScroll2->show();
     VScroll2->show();
     Text2->setText(HintZoomOut);
-    Image1->resize(tile.size());
-    Picture2->setPicture(std::move(tile), std::move(spawn.shapes));
+    Image1->resize(tile.picture.size());
+    Picture2->setPicture(std::move(tile.picture), std::move(tile.shapes));
     Picture2->setLeft(0);
     Picture2->setTop(0);
     HScroll2->setValue(0);
     VScroll2->setValue(0);
     Picture2->resize(Image1->width(), Image1->height());
-    HScroll2->setRange(0, hMaximum);
-    VScroll2->setRange(0, vMaximum);
-    m_tileName = tileName(column, row);
+    // A tile smaller than the visible area leaves the range at 0..0, so the bar cannot pull
+    // the pane away from the corner.
+    HScroll2->setRange(0, tile.hScrollMax);
+    VScroll2->setRange(0, tile.vScrollMax);
+    m_tileName = tile.name;
     Picture2->setAccessibleName(QStringLiteral("Region tile ") + m_tileName);
     Picture2->show();
     afterViewSwitch(focused, {{HScroll1, HScroll2}, {VScroll1, VScroll2}, {Picture1, Picture2}});
-    return true;
 }
 
 void Form1::afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts)
@@ -614,18 +556,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 QPointF Form1::worldAt(const PicturePane *pane, QPointF at) const
 {
-    if (pane == Picture1) {
-        // The map transforms run backwards: map pixels to world units.
-        return {at.x() * (std::fabs(m_state.WorldMaxX) + std::fabs(m_state.WorldMinX)) / m_state.MapWidth + m_state.WorldMinX,
-                at.y() * (std::fabs(m_state.WorldMaxY) + std::fabs(m_state.WorldMinY)) / m_state.MapHeight + m_state.WorldMinY};
-    }
-    return {m_state.TileOriginX + at.x() * RegionTileSize / qMax<int>(1, m_state.TileWidth),
-            m_state.TileOriginY + at.y() * RegionTileSize / qMax<int>(1, m_state.TileHeight)};
+    return pane == Picture1 ? m_state.worldAtMapPixel(at) : m_state.worldAtTilePixel(at);
 }
 
 QString Form1::pointerText(PicturePane *pane, QPointF at) const
 {
     const QPointF world = worldAt(pane, at);
-    const QString region = pane == Picture1 ? tileName(TileColumnAt(float(at.x())), TileRowAt(float(at.y()))) : m_tileName;
+    const QString region = pane == Picture1 ? regionName(TileColumnAt(float(at.x())), TileRowAt(float(at.y()))) : m_tileName;
     return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "geometry/shapelist.h"
 #include "startup.h"
+#include "tilezoom.h"
 #include "windowstate.h"
 
 #include <QImage>
@@ -8,7 +10,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 
 class PicturePane;
@@ -36,16 +37,24 @@ public:
           QWidget *parent = nullptr);
     ~Form1() override;
 
+    // What reading the spawn at start-up met: the command line's verdict, the error that
+    // stops the program, or what is drawn on the map and applied to the window.
+    struct SpawnReading {
+        int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
+        QString report;   // of status 1
+        StartupResult result;
+        ShapeList shapes;
+    };
+
     // Runs start-up. 0: the window is ready to show; 2: the launch message was shown;
     // 1: an error was reported. The window must not be shown unless it returns 0.
     int Form_Load();
     // Start-up in two steps, so that the spawn can be read while the map is still being
-    // decoded: readSpawn() checks the command line and reads the spawn file, keeping what it
-    // draws and what goes wrong, and reports, draws and shows nothing; showSpawn() then
-    // reports what was met, or draws it on the map and applies it, and returns what
-    // Form_Load() returns. Form_Load() is the two in turn.
-    void readSpawn();
-    int showSpawn();
+    // decoded: readSpawn() checks the command line and reads the spawn file, and reports,
+    // draws and shows nothing; showSpawn() then reports what it met, or draws it on the map
+    // and applies it, and returns what Form_Load() returns.
+    SpawnReading readSpawn();
+    int showSpawn(const SpawnReading &spawn);
 
     // Event handlers, called by the controls; public so that the program's tools reuse them.
     void HScroll1_Change();
@@ -63,8 +72,7 @@ public:
     const QString &graphPath() const { return m_graphPath; }
     // Where region tiles are looked up, relative to the working folder: "maps".
     void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
-    // The file of region tile `column`_`row`, relative to the working folder.
-    QString tilePath(qint16 column, qint16 row) const;
+    const QString &mapsFolder() const { return m_mapsFolder; }
     // Opens region tile `column`_`row` as a right-click on it does; false when it has no file.
     // Raises SpawnError where the program must stop.
     bool openTile(qint16 column, qint16 row);
@@ -98,7 +106,8 @@ protected:
 private:
     void createControls(QImage worldMap);
     void applyStartup(const StartupResult &result);
-    void zoomToRegion(float X, float Y);
+    // Switches the view to a zoomed tile.
+    void showTile(ZoomedTile tile);
     // The zoom of a right-click at pane pixels X, Y of the map; what cannot be shown is
     // reported and the overview stays.
     void zoomReporting(float X, float Y);
@@ -127,8 +136,6 @@ private:
     // Runs an event handler; an error stops the program with its report.
     void guarded(const std::function<void()> &handler);
 
-    struct ReadSpawn;
-    std::unique_ptr<ReadSpawn> m_readSpawn;   // between readSpawn() and showSpawn()
     WindowState m_state;
     QStringList m_arguments;
     QString m_graphPath;

@@ -36,13 +36,6 @@ QRgb fromBgr(int colour)
     return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-QRect boundsOf(const PaneShape &shape)
-{
-    if (shape.kind == PaneShape::Circle)
-        return QRect(shape.from - QPoint(shape.radius, shape.radius), shape.from + QPoint(shape.radius, shape.radius));
-    return QRect(shape.from, shape.to).normalized();
-}
-
 // Device pixels [first, last) of pane pixel `at` at `scale`.
 std::pair<int, int> cell(int at, qreal scale)
 {
@@ -85,40 +78,6 @@ const QList<QPoint> &ringPixels(int radius)
 }
 
 } // namespace
-
-ShapeList::ShapeList(QSize size)
-    // A pane paints the shapes near the pixels it paints (a pixel's margin holds a circle's
-    // outer pixels and a scaled line's width); two pixels leave room to spare.
-    : m_near(QRect(QPoint(0, 0), size).adjusted(-2, -2, 2, 2))
-{
-}
-
-void ShapeList::keep(const PaneShape &shape)
-{
-    if (m_near.isNull() || boundsOf(shape).intersects(m_near))
-        shapes.push_back(shape);
-}
-
-void ShapeList::drawLine(QPoint from, QPoint to, int colour)
-{
-    keep({PaneShape::Line, from, to, 0, colour, m_inMarker, m_centre});
-}
-
-void ShapeList::drawCircle(QPoint centre, int radius, int colour)
-{
-    keep({PaneShape::Circle, centre, centre, radius, colour, m_inMarker, m_centre});
-}
-
-void ShapeList::beginMarker(QPoint centre)
-{
-    m_inMarker = true;
-    m_centre = centre;
-}
-
-void ShapeList::endMarker()
-{
-    m_inMarker = false;
-}
 
 PicturePane::PicturePane(QWidget *parent)
     : QWidget(parent)
@@ -248,7 +207,7 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
     };
     QPainter circles;
     for (const PaneShape &shape : shapes) {
-        if (!boundsOf(shape).intersects(near))
+        if (!shape.bounds().intersects(near))
             continue;
         const QRgb colour = fromBgr(shape.colour);
         const auto cellX = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.x(), scale) : cell(at, scale); };

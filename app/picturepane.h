@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/canvas.h"
+#include "geometry/shapelist.h"
 
 #include <QImage>
 #include <QWidget>
@@ -9,42 +9,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// One shape drawn on a pane, in the pane's pixels: a line from `from` to `to`, or a circle
-// around `from` with radius `radius`. Colours are 0xBBGGRR.
-struct PaneShape {
-    enum Kind { Line, Circle };
-    Kind kind = Line;
-    QPoint from;
-    QPoint to;
-    int radius = 0;
-    int colour = 0;
-    // Part of a point marker around `centre`.
-    bool inMarker = false;
-    QPoint centre;
-};
-
-// Keeps the shapes the drawing routine gives it, in order, for a pane to show.
-class ShapeList : public Canvas {
-public:
-    ShapeList() = default;
-    // Keeps only the shapes that can show on a picture of `size` (pane pixels from 0, 0) at
-    // any scale: the others would never paint a pixel there.
-    explicit ShapeList(QSize size);
-
-    void drawLine(QPoint from, QPoint to, int colour) override;
-    void drawCircle(QPoint centre, int radius, int colour) override;
-    void beginMarker(QPoint centre) override;
-    void endMarker() override;
-    std::vector<PaneShape> shapes;
-
-private:
-    void keep(const PaneShape &shape);
-
-    QRect m_near;   // null: everything is kept
-    bool m_inMarker = false;
-    QPoint m_centre;
-};
 
 // A picture pane: holds a picture with every shape drawn into it, and is moved about inside
 // the window to pan. At 100% it shows that picture as it is. On a scaled screen the picture is

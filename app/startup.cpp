@@ -111,18 +111,19 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
                                           QStringLiteral("a scroll maximum"));
             state.setMapConstants();
         }
+        // Shapes are placed for the centring as they are drawn.
+        const bool drawn = drawSpawnRecord(state, fields, map, Pane::Overview, state.SingleTotal != 0, [&](SpawnShape kind) {
+            if (kind == SpawnShape::Outline) {
+                placeTerritory(state, points);
+            } else {
+                ++points.PointCount;
+                points.place(state, fields);
+            }
+        });
+        if (drawn)
+            continue;
         const QStringView keyword = fields.field(0);
-        if (keyword == u"any") {
-            placeTerritory(state, points);
-            drawOutline(state, fields, map, Pane::Overview);
-        } else if (keyword == u"sin") {
-            const QPoint at = convertPoint(state, fields, Pane::Overview, 1, 2);
-            ++points.PointCount;
-            points.place(state, fields);
-            locateErrors([&] { return fields.where(); }, [&] {
-                drawPointMarker(map, qint16(at.x()), qint16(at.y()), state.SingleTotal != 0);
-            });
-        } else if (keyword == u"Total") {
+        if (keyword == u"Total") {
             *result.caption += QStringLiteral("   ( Total = ") + fields.field(1).toString() + QStringLiteral(" )");
         } else if (keyword == u"Respawn") {
             *result.caption += QStringLiteral("   ( Respawn = ") + fields.field(1).toString() + QStringLiteral(" )");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geometry/mapgeometry.h"
+#include "spawn/spawnfile.h"
 #include "windowstate.h"
 
 #include <QString>
@@ -8,16 +10,11 @@
 #include <optional>
 
 class Canvas;
-class SpawnFile;
 
 // The live sizes that start-up reads from the window (window pixels).
-struct StartupLayout {
-    int innerWidth = 768;
-    int innerHeight = 513;
-    int vScrollWidth = 17;    // width of VScroll1
-    int hScrollHeight = 17;   // height of HScroll1
-    int mapWidth = 1808;      // Picture1 as read back after sizing
-    int mapHeight = 2616;
+struct StartupLayout : WindowLayout {
+    int mapWidth = MapPixelWidth;     // Picture1 as read back after sizing
+    int mapHeight = MapPixelHeight;
     qint16 hScrollMax = 1642; // the bars' maxima before start-up sets them
     qint16 vScrollMax = 1476;
 };
@@ -34,9 +31,6 @@ struct StartupResult {
     qint16 hScrollValue = 0;            // the centred view
     qint16 vScrollValue = 0;
 };
-
-// Opens the spawn file afresh for each pass.
-using SpawnFileOpener = std::function<SpawnFile()>;
 
 // Both passes over the spawn file and the centring: sets the marker style, reads the
 // caption, comment and geometry, draws every marker and outline on `map` (map pixels) and

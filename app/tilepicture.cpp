@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <mutex>
+
 namespace {
 
 SpawnError badPicture(const QImageReader &reader, const QString &what, const QString &where)
@@ -26,8 +28,11 @@ QSize checkedSize(QImageReader &reader, const QString &where)
                          QStringLiteral("is %1 by %2 pixels, more than the %3 pixels (16384 by 16384) a region tile may have")
                              .arg(size.width()).arg(size.height()).arg(MaxTilePixels),
                          where);
-    // Qt refuses pictures over 128 MB by default; an honest tile gets what its size needs.
-    reader.setAllocationLimit(int(pixels * 4 / (1024 * 1024)) + 1);
+    // Qt refuses pictures over 128 MB by default. Its limit is one for the whole program, not
+    // a reader's own: it is raised once, before any tile is read, to the largest tile's 32-bit
+    // pixels; each tile's own size was checked above.
+    static std::once_flag raised;
+    std::call_once(raised, [] { QImageReader::setAllocationLimit(int(MaxTilePixels * 4 / (1024 * 1024)) + 1); });
     return size;
 }
 
@@ -49,27 +54,25 @@ std::unique_ptr<QFile> openedTile(const QString &path, const QString &shown)
 
 } // namespace
 
-QImage readTilePicture(QIODevice *device, const QString &where)
-{
-    QImageReader reader(device);
-    checkedSize(reader, where);
-    return decoded(reader, where);
-}
-
-QImage readTilePicture(const QString &path)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    const std::unique_ptr<QFile> file = openedTile(path, shown);
-    return readTilePicture(file.get(), shown);
-}
-
 TileDecoding::TileDecoding(const QString &path)
     : m_where(QDir::toNativeSeparators(path))
 {
-    m_file = openedTile(path, m_where);
-    m_reader = std::make_unique<QImageReader>(m_file.get());
+    m_device = openedTile(path, m_where);
+    start();
+}
+
+TileDecoding::TileDecoding(std::unique_ptr<QIODevice> device, const QString &where)
+    : m_device(std::move(device))
+    , m_where(where)
+{
+    start();
+}
+
+void TileDecoding::start()
+{
+    m_reader = std::make_unique<QImageReader>(m_device.get());
     m_size = checkedSize(*m_reader, m_where);
-    // From here on only the thread touches the reader and its file, until take().
+    // From here on only the thread touches the reader and its device, until take().
     m_picture = std::async(std::launch::async, [this] { return decoded(*m_reader, m_where); });
 }
 

@@ -7,7 +7,6 @@
 #include <future>
 #include <memory>
 
-class QFile;
 class QIODevice;
 class QImageReader;
 
@@ -15,17 +14,15 @@ class QImageReader;
 inline constexpr qint64 MaxTilePixels = 16384LL * 16384;
 
 // Reads a region tile picture: its size from the header, checked against MaxTilePixels, then
-// the picture itself, decoded once with room for just that size. `where` names the tile in
-// errors (its path). Raises SpawnError (BadPicture) for what cannot be shown.
-QImage readTilePicture(QIODevice *device, const QString &where);
-QImage readTilePicture(const QString &path);
-
-// The same, with the decoding on a thread of its own: the tile is opened and its header read
-// and checked on construction, raising what readTilePicture raises there; the picture is
-// decoded meanwhile, so the caller can work while it waits. The file is opened once.
+// the picture itself, decoded on a thread of its own so that the caller can work meanwhile.
+// The tile is opened and its header read and checked on construction; `where` names the tile
+// in errors (its path). Raises SpawnError (FileAccess, BadPicture) for what cannot be shown.
 class TileDecoding {
 public:
+    // Opens the file once.
     explicit TileDecoding(const QString &path);
+    // Reads from `device`, open for reading.
+    TileDecoding(std::unique_ptr<QIODevice> device, const QString &where);
     // Waits for the thread if the picture was never taken.
     ~TileDecoding();
     TileDecoding(const TileDecoding &) = delete;
@@ -33,12 +30,16 @@ public:
 
     // The size the header gives.
     QSize size() const { return m_size; }
-    // Waits for the picture and hands it over, once; raises what readTilePicture raises
-    // when decoding.
+    // The tile as errors name it.
+    const QString &where() const { return m_where; }
+    // Waits for the picture and hands it over, once; raises BadPicture when it cannot be
+    // decoded.
     QImage take();
 
 private:
-    std::unique_ptr<QFile> m_file;
+    void start();
+
+    std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<QImageReader> m_reader;
     QString m_where;
     QSize m_size;

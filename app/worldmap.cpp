@@ -1,11 +1,13 @@
 #include "worldmap.h"
 
+#include "geometry/mapgeometry.h"
 #include "programicon.h"
 #include "spawn/spawnerror.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QResource>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -22,10 +24,8 @@ QString embeddedMapPath()
     return QStringLiteral(":/spawnmap/worldmap.jpg");
 }
 
-constexpr int MapWidth = 1808;
-constexpr int MapHeight = 2616;
 // Colour JPEGs decode to 32-bit pixels.
-constexpr size_t MapBytes = size_t(MapWidth) * MapHeight * 4;
+constexpr size_t MapBytes = size_t(MapPixelWidth) * MapPixelHeight * 4;
 
 // A picture of the size and format that the map decodes to, for the decoder to write into.
 // Most of a plain decoding's time goes to the kernel handing out the picture's memory one
@@ -48,7 +48,7 @@ QImage preparedMapPicture()
     for (size_t at = 0; at < MapBytes; at += Chunk)
         madvise(static_cast<char *>(memory) + at, std::min(Chunk, MapBytes - at), MADV_POPULATE_WRITE);
 #endif
-    return QImage(static_cast<uchar *>(memory), MapWidth, MapHeight, MapWidth * 4, QImage::Format_RGB32,
+    return QImage(static_cast<uchar *>(memory), MapPixelWidth, MapPixelHeight, MapPixelWidth * 4, QImage::Format_RGB32,
                   [](void *mapped) { munmap(mapped, MapBytes); }, memory);
 #else
     return {};
@@ -114,9 +114,7 @@ WorldMapDecoding::WorldMapDecoding()
 
 WorldMapDecoding::~WorldMapDecoding()
 {
-    if (!m_ready)
-        m_applicationReady.set_value();
-    m_thread.join();
+    finish();
 }
 
 void WorldMapDecoding::applicationReady()
@@ -127,7 +125,17 @@ void WorldMapDecoding::applicationReady()
     }
 }
 
+void WorldMapDecoding::finish()
+{
+    // Without an application object by now, the thread leaves the icon alone.
+    applicationReady();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 QImage WorldMapDecoding::take()
 {
+    // By the time the map is needed the window is built, and the icon it carries decoded.
+    const auto finished = qScopeGuard([this] { finish(); });
     return m_map.get();
 }

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-// Decodes the world map carried inside the program (1808 by 2616 map pixels).
+// Decodes the world map carried inside the program (MapPixelWidth by MapPixelHeight).
 QImage loadWorldMap();
 
 // Decodes the world map on a thread of its own from construction on, then the program's icon.
@@ -20,13 +20,16 @@ public:
     WorldMapDecoding(const WorldMapDecoding &) = delete;
     WorldMapDecoding &operator=(const WorldMapDecoding &) = delete;
 
-    // Waits for the map and hands it over, once; raises SpawnError as loadWorldMap does.
+    // Waits for the map and hands it over, once; raises SpawnError as loadWorldMap does. The
+    // thread is done when it returns.
     QImage take();
     // Called once the application object is constructed: only then may the thread read the
     // icon, since constructing it resets where pictures' readers are looked up, without a lock.
     void applicationReady();
 
 private:
+    void finish();
+
     std::future<QImage> m_map;
     std::promise<void> m_applicationReady;
     bool m_ready = false;

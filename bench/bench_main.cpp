@@ -6,13 +6,15 @@
 #include "app/form1.h"
 #include "app/picturepane.h"
 #include "app/reporter.h"
+#include "app/startviewer.h"
+#include "app/tilezoom.h"
 #include "app/worldmap.h"
-#include "geometry/spawndrawing.h"
 #include "spawn/spawnfile.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
@@ -101,8 +103,8 @@ struct LoadedWindow {
 };
 
 // Start-up as main() runs it once Qt is up: the map is decoded on its own thread while the
-// window is built and the spawn read, then the spawn is drawn and applied, until the window
-// is ready to show. Tearing the window down afterwards is not start-up and is not timed.
+// window is built, then the viewer's own start-up, until the window is ready to show.
+// Tearing the window down afterwards is not start-up and is not timed.
 void startUp(benchmark::State &state, const QString &graph)
 {
     CountingReporter reporter;
@@ -110,9 +112,7 @@ void startUp(benchmark::State &state, const QString &graph)
         const auto begin = Clock::now();
         WorldMapDecoding decoding;
         auto form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter, QImage());
-        form->readSpawn();
-        form->Picture1->setPicture(decoding.take());
-        const int status = form->showSpawn();
+        const int status = startViewer(*form, decoding, reporter);
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
         if (status != 0) {
             state.SkipWithError("start-up did not reach a window ready to show");
@@ -292,24 +292,22 @@ void paintPane(benchmark::State &state, bool tile, qreal scale)
     }
 }
 
-// The zoom's drawing of a spawn of outline records on a 1024 tile, reading the file and
-// keeping what can show on the tile as the zoom does; its time per edge should not grow with
-// the spawn.
+// The zoom's work besides decoding, on a 1024 tile with a spawn of outline records: the file
+// read and every record drawn, keeping what can show on the tile. Its time per edge should
+// not grow with the spawn.
 void zoomEdges(benchmark::State &state, int records)
 {
     LoadedWindow window(context().fixtures->pointsSpawn(1), false);
-    Form1 &form = *window.form;
-    form.setMapsFolder(context().fixtures->mapsFolder(1024));
-    if (!form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow))
-        qFatal("the 1024 tile was not opened");
+    WindowState chosen = window.form->state();
+    chosen.AnchorX = BenchFixtures::TileColumn;
+    chosen.AnchorY = BenchFixtures::TileRow;
+    const QString tile = context().fixtures->tilePath(1024);
     const QString graph = context().fixtures->recordsSpawn(records);
     for (auto _ : state) {
-        WindowState geometry = form.state();
         const auto begin = Clock::now();
-        SpawnFile file(graph);
-        ShapeList canvas(QSize(1024, 1024));
-        drawSpawnOnTile(file, geometry, geometry.LineFields, canvas, false);
-        benchmark::DoNotOptimize(canvas.shapes.data());
+        const ZoomedTile zoomed = prepareZoom(chosen, QSize(1024, 1024), tile, [&] { return SpawnFile(graph); },
+                                              WindowLayout());
+        benchmark::DoNotOptimize(zoomed.shapes.data());
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
     }
     state.counters["edges/s"] = benchmark::Counter(double(records) * BenchFixtures::EdgesPerRecord,
@@ -363,6 +361,7 @@ int tileOpensPerZoom()
         return -1;
     const QByteArray folder = QFile::encodeName(context().fixtures->mapsFolder(1024));
     inotify_add_watch(fd, folder.constData(), IN_OPEN);
+    const QString tileName = QFileInfo(context().fixtures->tilePath(1024)).fileName();
     window.form->openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
     int opens = 0;
     alignas(inotify_event) char buffer[4096];
@@ -372,7 +371,7 @@ int tileOpensPerZoom()
             break;
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len > 0 && QByteArray(event->name) == "20_17.jpg")
+            if (event->len > 0 && QFile::decodeName(event->name) == tileName)
                 ++opens;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "geometry/mapgeometry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRect>
@@ -27,13 +29,21 @@ private:
     std::uint64_t m_state;
 };
 
-// World units of tile 20_17 and the eight tiles around it, so that the zoom draws some of
-// every spawn inside the tile and clips the rest, as a real spawn near a region border does.
-constexpr int TileSide = 32758;
-constexpr int AroundMinX = (20 - 16 - 1) * TileSide - 131072;
-constexpr int AroundMaxX = (20 - 16 + 2) * TileSide - 131072;
-constexpr int AroundMinY = (17 - 10 - 1) * TileSide - 262144;
-constexpr int AroundMaxY = (17 - 10 + 2) * TileSide - 262144;
+// World units of the bench's tile and the eight tiles around it, so that the zoom draws some
+// of every spawn inside the tile and clips the rest, as a real spawn near a region border does.
+struct Around {
+    int minX, maxX, minY, maxY;
+};
+
+Around aroundTile()
+{
+    MapGeometry from, to;
+    from.setTileOrigin(BenchFixtures::TileColumn - 1, BenchFixtures::TileRow - 1);
+    to.setTileOrigin(BenchFixtures::TileColumn + 2, BenchFixtures::TileRow + 2);
+    return {int(from.TileOriginX), int(to.TileOriginX), int(from.TileOriginY), int(to.TileOriginY)};
+}
+
+const Around around = aroundTile();
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -50,8 +60,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray outlineRecord(Lcg &random)
 {
-    const int cx = random.between(AroundMinX, AroundMaxX);
-    const int cy = random.between(AroundMinY, AroundMaxY);
+    const int cx = random.between(around.minX, around.maxX);
+    const int cy = random.between(around.minY, around.maxY);
     const int radius = random.between(800, 6000);
     QByteArray record = "any";
     for (int k = 0; k < BenchFixtures::EdgesPerRecord; ++k) {
@@ -83,8 +93,8 @@ BenchFixtures::BenchFixtures(const QImage &worldMap)
         Lcg random(std::uint64_t(points) * 7919);
         QByteArray records;
         for (int n = 0; n < points; ++n)
-            records += "sin," + QByteArray::number(random.between(AroundMinX, AroundMaxX)) + ','
-                + QByteArray::number(random.between(AroundMinY, AroundMaxY)) + "\r\n";
+            records += "sin," + QByteArray::number(random.between(around.minX, around.maxX)) + ','
+                + QByteArray::number(random.between(around.minY, around.maxY)) + "\r\n";
         writeFile(pointsSpawn(points), spawn("Bench " + QByteArray::number(points) + " points", records, points));
     }
     {
@@ -103,9 +113,8 @@ BenchFixtures::BenchFixtures(const QImage &worldMap)
         writeFile(recordsSpawn(count), spawn("Bench " + QByteArray::number(count) + " outlines", records, count));
     }
 
-    // The tiles are the map's region 20_17 at each size, as the real region tiles are.
-    const QRect region(int(std::lround(4 * 1808.0 / 11)), int(std::lround(7 * 2616.0 / 16)),
-                       int(std::lround(1808.0 / 11)), int(std::lround(2616.0 / 16)));
+    // The tiles are the map's region at each size, as the real region tiles are.
+    const QRect region = regionRect(TileColumn, TileRow);
     for (int size : TileSizes) {
         if (!QDir().mkpath(mapsFolder(size)))
             fail(QStringLiteral("cannot make %1").arg(mapsFolder(size)));
@@ -137,5 +146,5 @@ QString BenchFixtures::mapsFolder(int size) const
 
 QString BenchFixtures::tilePath(int size) const
 {
-    return mapsFolder(size) + QStringLiteral("/%1_%2.jpg").arg(TileColumn).arg(TileRow);
+    return regionTilePath(mapsFolder(size), TileColumn, TileRow);
 }

@@ -17,7 +17,7 @@ public:
     // Outline records for the zoom's scaling: the zoom draws them all.
     static constexpr std::array<int, 3> RecordCounts = {1000, 10000, 100000};
     static constexpr int EdgesPerRecord = 14;
-    // Region tiles, square; all are tile 20_17.
+    // Region tiles, square; all are the same region.
     static constexpr std::array<int, 3> TileSizes = {512, 1024, 2048};
     static constexpr int TileColumn = 20;
     static constexpr int TileRow = 17;
@@ -28,7 +28,7 @@ public:
     QString pointsSpawn(int points) const;
     QString outlinesSpawn() const;
     QString recordsSpawn(int records) const;
-    // The folder holding 20_17.jpg at `size` pixels square.
+    // The folder holding the region tile at `size` pixels square.
     QString mapsFolder(int size) const;
     QString tilePath(int size) const;
     QString folder() const { return m_folder.path(); }

@@ -3,6 +3,8 @@
 #include "round16.h"
 #include "spawn/spawnerror.h"
 
+#include <QDir>
+
 #include <cmath>
 
 namespace {
@@ -26,13 +28,13 @@ qint16 toPixel(double v, const char *what)
 
 void MapGeometry::setMapConstants()
 {
-    WorldMaxX = 229266;
-    WorldMaxY = 262144;
-    WorldMinX = -131072;
-    WorldMinY = -262144;
+    WorldMaxX = MapWorldMaxX;
+    WorldMaxY = MapWorldMaxY;
+    WorldMinX = MapWorldMinX;
+    WorldMinY = MapWorldMinY;
     MapOffsetY = 0;
-    MapWidth = 1808;
-    MapHeight = 2616;
+    MapWidth = MapPixelWidth;
+    MapHeight = MapPixelHeight;
 }
 
 void MapGeometry::MapWorldX(const double &x)
@@ -59,18 +61,66 @@ void MapGeometry::TileWorldY(const double &y)
 
 void MapGeometry::setTileOrigin(qint16 tileColumn, qint16 tileRow)
 {
-    const qint16 dc = add16(tileColumn, -16, QStringLiteral("a tile column offset"));
-    const qint16 dr = add16(tileRow, -10, QStringLiteral("a tile row offset"));
-    TileOriginX = double(qint32(dc) * RegionTileSize - 131072);
-    TileOriginY = double(qint32(dr) * RegionTileSize - 262144);
+    const qint16 dc = add16(tileColumn, -FirstRegionColumn, QStringLiteral("a tile column offset"));
+    const qint16 dr = add16(tileRow, -FirstRegionRow, QStringLiteral("a tile row offset"));
+    TileOriginX = double(qint32(dc) * RegionTileSize + qint32(MapWorldMinX));
+    TileOriginY = double(qint32(dr) * RegionTileSize + qint32(MapWorldMinY));
+}
+
+QPointF MapGeometry::worldAtMapPixel(QPointF at) const
+{
+    return {at.x() * (std::fabs(WorldMaxX) + std::fabs(WorldMinX)) / MapWidth + WorldMinX,
+            at.y() * (std::fabs(WorldMaxY) + std::fabs(WorldMinY)) / MapHeight + WorldMinY};
+}
+
+QPointF MapGeometry::worldAtTilePixel(QPointF at) const
+{
+    return {TileOriginX + at.x() * RegionTileSize / qMax<int>(1, TileWidth),
+            TileOriginY + at.y() * RegionTileSize / qMax<int>(1, TileHeight)};
 }
 
 qint16 TileColumnAt(float x)
 {
-    return roundTo16(std::floor(double(x) / (1808.0 / 11.0)) + 16, QStringLiteral("tile column"));
+    return roundTo16(std::floor(double(x) / (double(MapPixelWidth) / RegionColumns)) + FirstRegionColumn,
+                     QStringLiteral("tile column"));
 }
 
 qint16 TileRowAt(float y)
 {
-    return roundTo16(std::floor(double(y) / (2616.0 / 16.0)) + 10, QStringLiteral("tile row"));
+    return roundTo16(std::floor(double(y) / (double(MapPixelHeight) / RegionRows)) + FirstRegionRow,
+                     QStringLiteral("tile row"));
+}
+
+namespace {
+
+// The first map pixel along one axis that the click rule `at` gives region `region` or a
+// later one: where that region starts.
+int regionStart(int region, int first, int count, int pixels, qint16 (*at)(float))
+{
+    const auto reaches = [&](int pixel) { return at(float(pixel)) >= region; };
+    int pixel = int(std::floor(double(region - first) * pixels / count));
+    while (!reaches(pixel))
+        ++pixel;
+    while (reaches(pixel - 1))
+        --pixel;
+    return pixel;
+}
+
+} // namespace
+
+QRect regionRect(qint16 column, qint16 row)
+{
+    const auto columnStart = [](int c) { return regionStart(c, FirstRegionColumn, RegionColumns, MapPixelWidth, TileColumnAt); };
+    const auto rowStart = [](int r) { return regionStart(r, FirstRegionRow, RegionRows, MapPixelHeight, TileRowAt); };
+    return QRect(QPoint(columnStart(column), rowStart(row)), QPoint(columnStart(column + 1) - 1, rowStart(row + 1) - 1));
+}
+
+QString regionName(qint16 column, qint16 row)
+{
+    return QStringLiteral("%1_%2").arg(column).arg(row);
+}
+
+QString regionTilePath(const QString &mapsFolder, qint16 column, qint16 row)
+{
+    return QDir::toNativeSeparators(mapsFolder + u'/' + regionName(column, row) + QStringLiteral(".jpg"));
 }

@@ -76,20 +76,34 @@ void drawOutline(MapGeometry &geometry, const SpawnRecord &fields, Canvas &canva
     drawEdge(geometry, fields, canvas, pane, 2 * last - 1, 2 * last, 1, 2);
 }
 
+bool drawSpawnRecord(MapGeometry &geometry, const SpawnRecord &fields, Canvas &canvas, Pane pane, bool emphasised,
+                     const std::function<void(SpawnShape)> &place)
+{
+    bool drawn = true;
+    locateErrors([&] { return fields.where(); }, [&] {
+        const QStringView keyword = fields.field(0);
+        if (keyword == u"any") {
+            if (place)
+                place(SpawnShape::Outline);
+            drawOutline(geometry, fields, canvas, pane);
+        } else if (keyword == u"sin") {
+            const QPoint at = convertPoint(geometry, fields, pane, 1, 2);
+            if (place)
+                place(SpawnShape::Point);
+            drawPointMarker(canvas, qint16(at.x()), qint16(at.y()), emphasised);
+        } else {
+            drawn = false;
+        }
+    });
+    return drawn;
+}
+
 void drawSpawnOnTile(SpawnFile &file, MapGeometry &geometry, SpawnRecord &fields, Canvas &canvas,
                      bool emphasised)
 {
     QString line;
     while (file.readLine(line)) {
         fields.assign(line, file.displayName(), file.lineNumber());
-        locateErrors([&] { return fields.where(); }, [&] {
-            const QStringView keyword = fields.field(0);
-            if (keyword == u"any") {
-                drawOutline(geometry, fields, canvas, Pane::Tile);
-            } else if (keyword == u"sin") {
-                const QPoint at = convertPoint(geometry, fields, Pane::Tile, 1, 2);
-                drawPointMarker(canvas, qint16(at.x()), qint16(at.y()), emphasised);
-            }
-        });
+        drawSpawnRecord(geometry, fields, canvas, Pane::Tile, emphasised);
     }
 }

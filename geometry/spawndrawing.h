@@ -3,6 +3,8 @@
 #include "canvas.h"
 #include "mapgeometry.h"
 
+#include <functional>
+
 class SpawnFile;
 class SpawnRecord;
 
@@ -28,6 +30,17 @@ void drawPointMarker(Canvas &canvas, qint16 x, qint16 y, bool emphasised);
 // The territory outline of an "any" record: vertices 1 to 3 always, then each further
 // vertex while its X field's numeric prefix is not 0, closed back to vertex 1.
 void drawOutline(MapGeometry &geometry, const SpawnRecord &fields, Canvas &canvas, Pane pane);
+
+// The shapes a spawn record can stand for.
+enum class SpawnShape { Outline, Point };
+
+// Draws one record on `canvas` in the pane's pixels, the same on the map and on a tile: an
+// "any" record's outline or a "sin" record's point marker. `place`, where given, is called
+// before an outline is drawn, and for a point once it is converted (the pane's pixel fields
+// then hold it) and before its marker is drawn. False for a record of any other kind, which
+// draws nothing.
+bool drawSpawnRecord(MapGeometry &geometry, const SpawnRecord &fields, Canvas &canvas, Pane pane, bool emphasised,
+                     const std::function<void(SpawnShape)> &place = {});
 
 // Reads the whole spawn file and draws every "any" and "sin" record on a tile, as the
 // region zoom does. `fields` is left holding the last line's fields.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Sequential reader of a spawn description file. The browser writes Windows-1252; a file
 // that is valid UTF-8 as a whole is read as UTF-8.
 //
@@ -29,3 +31,6 @@ private:
     int m_lineNumber = 0;
     bool m_utf8 = false;
 };
+
+// Opens the spawn file afresh, for a reader that goes through it from its first line.
+using SpawnFileOpener = std::function<SpawnFile()>;

@@ -1,8 +1,9 @@
-// libFuzzer target: arbitrary bytes as a region tile, through the zoom's own checks and
-// decoding and the tile sizes it derives. Every input must end normally or in one of the
-// program's own errors; the tile size cap keeps each input's memory bounded.
+// libFuzzer target: arbitrary bytes as a region tile, through the zoom itself: the tile's
+// checks and decoding, the sizes and scroll maxima it derives and the spawn drawn on it. Every
+// input must end normally or in one of the program's own errors; the tile size cap keeps each
+// input's memory bounded.
 #include "app/tilepicture.h"
-#include "geometry/round16.h"
+#include "app/tilezoom.h"
 #include "spawn/spawnerror.h"
 
 #include <QBuffer>
@@ -10,6 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// A point and an outline on the tile, so that every size the picture gives is drawn at.
+const QByteArray Spawn = "Fuzz\r\nTotal,1\r\nsin,100,-20000\r\nany,-30,-32000,30000,-31000,20000,-2000,0,0\r\n";
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -21,12 +29,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
+    auto device = std::make_unique<QBuffer>(&bytes);
+    device->open(QIODevice::ReadOnly);
+    WindowState state;
+    state.setMapConstants();
+    state.AnchorX = 20;
+    state.AnchorY = 17;
     try {
-        const QImage tile = readTilePicture(&device, QStringLiteral("maps/20_17.jpg"));
-        roundTo16(double(tile.width()) - 768 + 17, QStringLiteral("a tile scroll maximum"));
-        roundTo16(double(tile.height()) - 513 + 17, QStringLiteral("a tile scroll maximum"));
+        TileDecoding decoding(std::move(device), QStringLiteral("maps/20_17.jpg"));
+        zoomTile(state, decoding, [] { return SpawnFile(Spawn, QStringLiteral("graph.txt")); }, WindowLayout());
     } catch (const SpawnError &) {
     }
     return 0;

@@ -1,0 +1,68 @@
+#include "tilezoom.h"
+
+#include "geometry/round16.h"
+#include "geometry/spawndrawing.h"
+#include "tilepicture.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn,
+                       const WindowLayout &layout)
+{
+    ZoomedTile zoomed;
+    zoomed.name = regionName(state.AnchorX, state.AnchorY);
+    WindowState &next = zoomed.state;
+    next = state;
+    locateErrors([&] { return where; }, [&] {
+        const QString maximum = QStringLiteral("a tile scroll maximum");
+        zoomed.hScrollMax = roundTo16(double(size.width()) - layout.innerWidth + layout.vScrollWidth, maximum);
+        zoomed.vScrollMax = roundTo16(double(size.height()) - layout.innerHeight + layout.hScrollHeight, maximum);
+        next.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
+        next.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
+    });
+    next.setTileOrigin(next.AnchorX, next.AnchorY);
+    // Only what can show on the tile is kept; every record is still read and checked.
+    ShapeList shapes(size);
+    SpawnFile file = spawn();
+    drawSpawnOnTile(file, next, next.LineFields, shapes, next.SingleTotal != 0);
+    zoomed.shapes = std::move(shapes.shapes);
+    return zoomed;
+}
+
+ZoomedTile zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
+                    const WindowLayout &layout)
+{
+    // The spawn's errors wait for the decoding's, which come first.
+    ZoomedTile zoomed;
+    std::exception_ptr prepareError;
+    try {
+        zoomed = prepareZoom(state, decoding.size(), decoding.where(), spawn, layout);
+    } catch (const SpawnError &) {
+        prepareError = std::current_exception();
+    }
+    QImage picture = decoding.take();
+    // A picture that decodes to another size than its header said is drawn on again.
+    if (picture.size() != decoding.size())
+        zoomed = prepareZoom(state, picture.size(), decoding.where(), spawn, layout);
+    else if (prepareError)
+        std::rethrow_exception(prepareError);
+    zoomed.picture = std::move(picture);
+    return zoomed;
+}
+
+std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint16 row, const QString &mapsFolder,
+                                         const QString &graphPath, const WindowLayout &layout,
+                                         const std::function<void()> &beforeDecoding)
+{
+    state.AnchorX = column;
+    state.AnchorY = row;
+    const QString path = regionTilePath(mapsFolder, column, row);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    if (beforeDecoding)
+        beforeDecoding();
+    TileDecoding decoding(path);
+    return zoomTile(state, decoding, [&] { return SpawnFile(graphPath); }, layout);
+}
