@@ -7,6 +7,7 @@
 #include "spawn/spawnfile.h"
 #include "spawn/spawnrecord.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -27,6 +28,7 @@ private slots:
     void constantsNotSetIsFloatingPointError();
     void clickRule_data();
     void clickRule();
+    void regionsAreWhereClicksGo();
     void tileOrigin();
     void tileTransforms_data();
     void tileTransforms();
@@ -157,6 +159,37 @@ void TestGeometry::clickRule()
     QFETCH(int, row);
     QCOMPARE(int(TileColumnAt(at)), column);
     QCOMPARE(int(TileRowAt(at)), row);
+}
+
+void TestGeometry::regionsAreWhereClicksGo()
+{
+    // Every map pixel lies in the region a right-click on it opens, and in no other.
+    QImage owner(MapPixelWidth, MapPixelHeight, QImage::Format_Grayscale16);
+    owner.fill(0);
+    for (int c = FirstRegionColumn; c < FirstRegionColumn + RegionColumns; ++c) {
+        for (int r = FirstRegionRow; r < FirstRegionRow + RegionRows; ++r) {
+            const QRect region = regionRect(qint16(c), qint16(r));
+            QVERIFY2(QRect(0, 0, MapPixelWidth, MapPixelHeight).contains(region), qPrintable(regionName(qint16(c), qint16(r))));
+            for (int y = region.top(); y <= region.bottom(); ++y) {
+                auto *line = reinterpret_cast<quint16 *>(owner.scanLine(y));
+                for (int x = region.left(); x <= region.right(); ++x) {
+                    QCOMPARE(line[x], quint16(0));
+                    line[x] = quint16(c * 100 + r);
+                }
+            }
+        }
+    }
+    for (int y = 0; y < MapPixelHeight; ++y) {
+        const auto *line = reinterpret_cast<const quint16 *>(owner.constScanLine(y));
+        for (int x = 0; x < MapPixelWidth; ++x) {
+            if (line[x] != TileColumnAt(float(x)) * 100 + TileRowAt(float(y)))
+                QFAIL(qPrintable(QStringLiteral("map pixel %1, %2").arg(x).arg(y)));
+        }
+    }
+    // The first column of region 17 is where the nearest pixel to its exact edge is not.
+    QCOMPARE(regionRect(17, 10).left(), 165);
+    QCOMPARE(regionRect(16, 10), QRect(0, 0, 165, 164));
+    QCOMPARE(regionTilePath(QStringLiteral("maps"), 20, 17), QDir::toNativeSeparators(QStringLiteral("maps/20_17.jpg")));
 }
 
 void TestGeometry::tileOrigin()

@@ -8,6 +8,8 @@
 // All art is generated procedurally from a fixed seed so the committed
 // resources can be regenerated at any time.
 
+#include "geometry/mapgeometry.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -30,9 +32,8 @@
 
 namespace {
 
-// Region grid of the world map: 11 columns (16..26) by 16 rows (10..25).
-constexpr int kMapW = 1808, kMapH = 2616;
-constexpr int kCols = 11, kRows = 16, kFirstCol = 16, kFirstRow = 10;
+constexpr int kMapW = MapPixelWidth, kMapH = MapPixelHeight;
+constexpr int kCols = RegionColumns, kRows = RegionRows;
 constexpr int kJpegQuality = 80;
 constexpr uint32_t kSeed = 0x5BA7'0A9Du;
 
@@ -55,11 +56,12 @@ int usage()
     return 2;
 }
 
-// Grid boundaries are rounded the same way everywhere so drawn lines and
-// tile cuts agree to the pixel.
-int colEdge(int c, int w) { return int(std::lround(c * double(w) / kCols)); }
-int rowEdge(int r, int h) { return int(std::lround(r * double(h) / kRows)); }
-QString regionName(int col, int row) { return QStringLiteral("%1_%2").arg(kFirstCol + col).arg(kFirstRow + row); }
+// The grid's lines on the world map stand at the pixel nearest each exact region edge; which
+// pixels belong to a region, for a right-click and for the tiles cut here, is regionRect's.
+int colLine(int c) { return int(std::lround(c * double(kMapW) / kCols)); }
+int rowLine(int r) { return int(std::lround(r * double(kMapH) / kRows)); }
+qint16 regionColumn(int c) { return qint16(FirstRegionColumn + c); }
+qint16 regionRow(int r) { return qint16(FirstRegionRow + r); }
 
 // ---- noise -----------------------------------------------------------------
 // Integer hashing instead of std::mt19937/std::uniform_* because the latter's
@@ -248,11 +250,11 @@ void drawGrid(QImage &img)
     QPainter p(&img);
     p.setPen(QPen(QColor(235, 240, 255, 70), 1));
     for (int c = 0; c <= kCols; ++c) {
-        const int x = std::min(colEdge(c, w), w - 1);
+        const int x = std::min(colLine(c), w - 1);
         p.drawLine(x, 0, x, h - 1);
     }
     for (int r = 0; r <= kRows; ++r) {
-        const int y = std::min(rowEdge(r, h), h - 1);
+        const int y = std::min(rowLine(r), h - 1);
         p.drawLine(0, y, w - 1, y);
     }
     p.setRenderHint(QPainter::Antialiasing);
@@ -260,7 +262,7 @@ void drawGrid(QImage &img)
     const int ascent = QFontMetrics(font).ascent();
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c)
-            drawLabel(p, QPointF(colEdge(c, w) + 5, rowEdge(r, h) + 4 + ascent), regionName(c, r), font, 200);
+            drawLabel(p, QPointF(colLine(c) + 5, rowLine(r) + 4 + ascent), regionName(regionColumn(c), regionRow(r)), font, 200);
 }
 
 // ---- icon ------------------------------------------------------------------
@@ -413,14 +415,11 @@ int runTiles(const QString &mapPath, const QString &outDir, int size)
     const QImage map = reader.read().convertToFormat(QImage::Format_RGB32);
     if (map.isNull())
         return fail(QStringLiteral("cannot read %1: %2").arg(mapPath, reader.errorString()));
-    if (map.width() < kCols || map.height() < kRows)
-        return fail(QStringLiteral("%1 is only %2x%3 pixels, too small to cut into %4x%5 regions")
-                        .arg(mapPath).arg(map.width()).arg(map.height()).arg(kCols).arg(kRows));
-    // Cells are cut proportionally, which equals the fixed 1808x2616 layout
-    // for the expected map; a different size is most likely the wrong file.
+    // Tiles are cut where a right-click on the viewer's map tells regions apart, so the map
+    // must be the viewer's.
     if (map.width() != kMapW || map.height() != kMapH)
-        std::fprintf(stderr, "spawnmap-mapgen: warning: %s is %dx%d, expected %dx%d; cutting proportionally\n",
-                     qPrintable(mapPath), map.width(), map.height(), kMapW, kMapH);
+        return fail(QStringLiteral("%1 is %2x%3 pixels; the world map is %4x%5")
+                        .arg(mapPath).arg(map.width()).arg(map.height()).arg(kMapW).arg(kMapH));
     if (!makeDir(outDir))
         return fail(QStringLiteral("cannot create directory %1").arg(outDir));
 
@@ -430,10 +429,9 @@ int runTiles(const QString &mapPath, const QString &outDir, int size)
     int written = 0;
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kCols; ++c) {
-            const QRect src(QPoint(colEdge(c, map.width()), rowEdge(r, map.height())),
-                            QPoint(colEdge(c + 1, map.width()) - 1, rowEdge(r + 1, map.height()) - 1));
+            const QRect src = regionRect(regionColumn(c), regionRow(r));
             QImage tile = map.copy(src).scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            const QString name = regionName(c, r);
+            const QString name = regionName(regionColumn(c), regionRow(r));
             {
                 // Bottom-right, since the top-left already shows the world
                 // map's own (upscaled) label for this cell.
