@@ -492,8 +492,8 @@ void TestWine::iconsAndManifest()
 
 void TestWine::sourceZipBuilds()
 {
-    // The source zip on its own builds both programs with the README's steps, here with this
-    // machine's Qt.
+    // The source zip on its own builds both programs with this machine's Qt and CMake alone,
+    // as CI builds the repository's tree.
     const QStringList zips = QDir(m_windows.filePath(QStringLiteral("spawnmap"))).entryList({QStringLiteral("spawnmap-*-source.zip")});
     QCOMPARE(zips.size(), 1);
     QTemporaryDir work;
@@ -502,10 +502,7 @@ void TestWine::sourceZipBuilds()
     const QString source = work.filePath(zips[0].chopped(int(qstrlen("-source.zip"))));
     QVERIFY(QFileInfo(source + QStringLiteral("/CMakeLists.txt")).isFile());
     const QString build = work.filePath(QStringLiteral("build"));
-    QVERIFY(!output(QStringLiteral("cmake"), {QStringLiteral("-S"), source, QStringLiteral("-B"), build,
-                                              QStringLiteral("-DCMAKE_BUILD_TYPE=Release")}, QString(), 300000).isNull());
-    QVERIFY(!output(QStringLiteral("cmake"), {QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("spawnmap"),
-                                              QStringLiteral("spawnmap-export"), QStringLiteral("--parallel")}, QString(), 1800000).isNull());
+    QVERIFY(!output(QStringLiteral(SOURCE_DIR "/scripts/build-alone"), {source, build}, QString(), 1800000).isNull());
     QVERIFY(QFileInfo(build + QStringLiteral("/spawnmap")).isExecutable());
     QCOMPARE(output(build + QStringLiteral("/spawnmap-export"), {QStringLiteral("--version")}).trimmed(), QByteArray("spawnmap-export 1.0.0"));
 }
