@@ -431,19 +431,6 @@ QString Form1::pointerPosition() const
     return QStringLiteral("%1, %2").arg(qRound64(world.x())).arg(qRound64(world.y()));
 }
 
-void Form1::wheelSteps(QScrollBar *bar, int angle, int &remainder)
-{
-    // 120 is one notch, three arrow steps; touchpads and fine wheels send parts of it.
-    constexpr int PerStep = 120 / 3;
-    if ((remainder > 0 && angle < 0) || (remainder < 0 && angle > 0))
-        remainder = 0;
-    remainder += angle;
-    const int steps = remainder / PerStep;
-    remainder -= steps * PerStep;
-    if (steps != 0)
-        bar->setValue(bar->value() - steps * bar->singleStep());
-}
-
 bool Form1::openTile(qint16 column, qint16 row)
 {
     const WindowLayout layout{width(), height(), VScroll2->width(), HScroll2->height()};
@@ -524,25 +511,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const PicturePane *shown = shownPane();
     if (event->type() == QEvent::Wheel && shown) {
-        // Through the bar, so the pane and the bars stay in step.
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        QScrollBar *hBar = shown == Picture1 ? HScroll1 : HScroll2;
-        QScrollBar *vBar = shown == Picture1 ? VScroll1 : VScroll2;
-        QPoint pixels = wheel->pixelDelta();
-        QPoint angle = wheel->angleDelta();
-        // Shift turns the wheel sideways.
-        if (wheel->modifiers() & Qt::ShiftModifier) {
-            pixels = pixels.transposed();
-            angle = angle.transposed();
-        }
-        if (!pixels.isNull()) {
-            // A touchpad's own distance, in pixels.
-            hBar->setValue(hBar->value() - pixels.x());
-            vBar->setValue(vBar->value() - pixels.y());
-        } else {
-            wheelSteps(hBar, angle.x(), m_wheelRemainderX);
-            wheelSteps(vBar, angle.y(), m_wheelRemainderY);
-        }
+        m_wheel.pan(*static_cast<QWheelEvent *>(event), shown == Picture1 ? HScroll1 : HScroll2,
+                    shown == Picture1 ? VScroll1 : VScroll2);
         return true;
     }
     auto *pane = qobject_cast<PicturePane *>(watched);

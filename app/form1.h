@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/shapelist.h"
+#include "scrollbar.h"
 #include "startup.h"
 #include "tilezoom.h"
 #include "windowstate.h"
@@ -114,9 +115,6 @@ private:
     // The menu key or Shift+F10: into the region under the pointer when it is over the map,
     // else into the region at the centre of the visible area; from a tile, back.
     void keyboardZoom();
-    // Pans `bar` for a wheel turn of `angle` eighths of a degree, keeping what is left of a
-    // partial notch in `remainder`.
-    void wheelSteps(QScrollBar *bar, int angle, int &remainder);
     void returnToOverview();
     // The pane on the screen; none before the first record is read.
     PicturePane *shownPane() const;
@@ -143,6 +141,5 @@ private:
     Reporter &m_reporter;
     bool m_stopped = false;
     QString m_tileName;   // "20_17" while that tile is open
-    int m_wheelRemainderX = 0;   // eighths of a degree short of an arrow step
-    int m_wheelRemainderY = 0;
+    WheelPanner m_wheel;
 };

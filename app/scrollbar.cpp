@@ -1,6 +1,7 @@
 #include "scrollbar.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
@@ -24,4 +25,34 @@ void ScrollBar::keyPressEvent(QKeyEvent *event)
     }
     triggerAction(action);
     event->accept();
+}
+
+void WheelPanner::pan(const QWheelEvent &wheel, QScrollBar *hBar, QScrollBar *vBar)
+{
+    QPoint pixels = wheel.pixelDelta();
+    QPoint angle = wheel.angleDelta();
+    if (wheel.modifiers() & Qt::ShiftModifier) {
+        pixels = pixels.transposed();
+        angle = angle.transposed();
+    }
+    if (!pixels.isNull()) {
+        hBar->setValue(hBar->value() - pixels.x());
+        vBar->setValue(vBar->value() - pixels.y());
+    } else {
+        steps(hBar, angle.x(), m_remainderX);
+        steps(vBar, angle.y(), m_remainderY);
+    }
+}
+
+void WheelPanner::steps(QScrollBar *bar, int angle, int &remainder)
+{
+    // 120 is one notch, three arrow steps; touchpads and fine wheels send parts of it.
+    constexpr int PerStep = 120 / 3;
+    if ((remainder > 0 && angle < 0) || (remainder < 0 && angle > 0))
+        remainder = 0;
+    remainder += angle;
+    const int steps = remainder / PerStep;
+    remainder -= steps * PerStep;
+    if (steps != 0)
+        bar->setValue(bar->value() - steps * bar->singleStep());
 }

@@ -14,3 +14,21 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
+
+class QWheelEvent;
+
+// Pans a pane through its two bars, so that the pane and the bars stay in step, for the
+// wheel and the touchpad: a wheel notch is three arrow steps and parts of a notch add up; a
+// touchpad moves by its own distance in pixels; Shift turns the wheel sideways.
+class WheelPanner {
+public:
+    void pan(const QWheelEvent &wheel, QScrollBar *hBar, QScrollBar *vBar);
+
+private:
+    // Pans `bar` for a turn of `angle` eighths of a degree, keeping what is left of a partial
+    // notch in `remainder`.
+    static void steps(QScrollBar *bar, int angle, int &remainder);
+
+    int m_remainderX = 0;   // eighths of a degree short of an arrow step
+    int m_remainderY = 0;
+};
