@@ -3,12 +3,12 @@
 #include "form1.h"
 #include "geometry/mapgeometry.h"
 #include "picturepane.h"
+#include "platform.h"
 #include "reporter.h"
 #include "spawn/spawnerror.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -142,11 +142,9 @@ QStringList exportInputs(const ExportOptions &options)
 
 void writePngAtomically(const QImage &picture, const QString &outputPath, const QStringList &inputs)
 {
-    const QFileInfo target(outputPath);
     const QString path = QDir::toNativeSeparators(outputPath);
     for (const QString &input : inputs) {
-        const QFileInfo source(input);
-        if (target.exists() && source.exists() && target.canonicalFilePath() == source.canonicalFilePath())
+        if (sameFile(outputPath, input))
             throw SpawnError(ErrorKind::FileAccess, QStringLiteral("is an input; refusing to write over it"), path);
     }
     QSaveFile file(outputPath);

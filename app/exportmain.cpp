@@ -18,14 +18,16 @@ int main(int argc, char *argv[])
         std::puts("spawnmap-export " SPAWNMAP_VERSION);
         return 0;
     }
-    // It draws into pictures only; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // It draws into pictures only; no display is needed. Qt is given the program name alone,
+    // so that every option is the exporter's: one it does not know is named, not taken by Qt.
+    const QStringList arguments = programArguments(argc, argv);
+    prepareExporterPlatform();
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QString error;
     bool help = false;
-    const std::optional<ExportOptions> options =
-        parseExportArguments(QApplication::arguments().mid(1), spawnFileBesideProgram(), error, help);
+    const std::optional<ExportOptions> options = parseExportArguments(arguments, spawnFileBesideProgram(), error, help);
     if (help) {
         writeText(stdout, exportUsage());
         return 0;

@@ -12,6 +12,21 @@
 // kept); on Linux: argv after the program name.
 QStringList launchArguments(int argc, char *argv[]);
 
+// The command line's arguments one by one, every letter intact, before Qt takes out its own
+// options: on Windows as the system splits its Unicode command line, on Linux argv after the
+// program name.
+QStringList programArguments(int argc, char *argv[]);
+
+// Settings the exporter needs before the application object exists: it draws on the offscreen
+// platform, without a display; on Windows that platform's font folder lies under the prefix
+// Qt was built at, and the exporter carries its own fonts, so Qt is pointed at the program's
+// resources, where it looks for loose font files, finds none and reports nothing.
+void prepareExporterPlatform();
+
+// Whether `a` and `b` name one existing file, whatever the names: letter case where the file
+// system ignores it, short names, links, "..". False when either is missing.
+bool sameFile(const QString &a, const QString &b);
+
 // Settings the viewer needs before the application object exists: on Windows, FreeType
 // renders the embedded fonts, so the text reads as it does on Linux.
 void prepareViewerPlatform();

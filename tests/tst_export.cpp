@@ -8,6 +8,12 @@
 #include <QScrollBar>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 class TestExport : public QObject {
     Q_OBJECT
 
@@ -17,6 +23,8 @@ private slots:
     void arguments_data();
     void arguments();
     void writesAtomicallyAndNeverOverInputs();
+    void neverOverAnInputByAnotherName_data();
+    void neverOverAnInputByAnotherName();
     void program();
 };
 
@@ -145,6 +153,69 @@ void TestExport::writesAtomicallyAndNeverOverInputs()
     QVERIFY_THROWS_EXCEPTION(SpawnError, writePngAtomically(picture, dir.filePath(QStringLiteral("no/out.png")), {graph}));
 }
 
+void TestExport::neverOverAnInputByAnotherName_data()
+{
+    QTest::addColumn<QString>("name");   // the output's name for the spawn file "spawn-file.txt"
+    QTest::newRow("same name") << "spawn-file.txt";
+    QTest::newRow("through .") << "./spawn-file.txt";
+    QTest::newRow("through a folder and ..") << "sub/../spawn-file.txt";
+    QTest::newRow("other letter case") << "SPAWN-FILE.TXT";
+    QTest::newRow("mixed letter case") << "Spawn-File.Txt";
+    QTest::newRow("symbolic link") << "symbolic";
+    QTest::newRow("hard link") << "hard";
+    QTest::newRow("short name") << "short";
+}
+
+void TestExport::neverOverAnInputByAnotherName()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString input = dir.filePath(QStringLiteral("spawn-file.txt"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kGraph);
+    file.close();
+    QString output = dir.filePath(name);
+    if (name == u"symbolic" || name == u"hard") {
+#ifdef Q_OS_WIN
+        const bool made = name == u"hard" && CreateHardLinkW(reinterpret_cast<const wchar_t *>(output.utf16()),
+                                                             reinterpret_cast<const wchar_t *>(input.utf16()), nullptr);
+#else
+        const bool made = name == u"hard" ? ::link(QFile::encodeName(input), QFile::encodeName(output)) == 0
+                                          : QFile::link(input, output);
+#endif
+        if (!made)
+            QSKIP("no such link on this system");
+    } else if (name == u"short") {
+#ifdef Q_OS_WIN
+        wchar_t shortName[MAX_PATH];
+        const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(input).utf16()),
+                                               shortName, MAX_PATH);
+        output = QString::fromWCharArray(shortName, int(length));
+        if (length == 0 || QFileInfo(output).fileName() == QFileInfo(input).fileName())
+            QSKIP("the file system gives the file no short name");
+#else
+        QSKIP("short names are Windows'");
+#endif
+    }
+    // Where the file system tells letter case apart, another case is another file: written.
+    const bool sameFileThere = QFileInfo::exists(output) && QFileInfo(output).size() == kGraph.size();
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    try {
+        writePngAtomically(picture, output, {input});
+        QVERIFY2(!sameFileThere, "wrote over the input");
+        QCOMPARE(QImage(output).size(), QSize(20, 10));
+    } catch (const SpawnError &error) {
+        QVERIFY2(sameFileThere, qPrintable(error.report()));
+        QCOMPARE(error.report(), QStringLiteral("File access error: %1 is an input; refusing to write over it")
+                                     .arg(QDir::toNativeSeparators(output)));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kGraph);
+}
+
 void TestExport::program()
 {
     QTemporaryDir dir;
@@ -197,6 +268,12 @@ void TestExport::program()
     const QByteArray report = exporter.readAllStandardError();
     QVERIFY2(report.contains(QDir::toNativeSeparators(QStringLiteral("Bad picture: maps/20_17.jpg is 30000 by 30000 pixels, more than the 268435456 pixels")).toUtf8()),
              report.constData());
+
+    // Qt's own options are the exporter's unknown ones.
+    exporter.start(exporterPath(), {"-style", "fusion", "-o", out});
+    QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
+    QCOMPARE(exporter.exitCode(), 2);
+    QVERIFY(exporter.readAllStandardError().contains("spawnmap-export: Unknown options: s, t, y, l, e.\nUsage:"));
 
     exporter.start(exporterPath(), {"--version"});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
