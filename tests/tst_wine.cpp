@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -75,6 +76,9 @@ private slots:
     void exporterAsOnLinux_data();
     void exporterAsOnLinux();
     void exporterVersion();
+    void exporterInAConsole();
+    void exporterNeverOverItsInputs();
+    void packageTextAsWindowsReadsIt();
     void lettersOfAnyAlphabet();
     void unpackedAmongOtherFiles();
     void iconsAndManifest();
@@ -341,6 +345,98 @@ void TestWine::exporterVersion()
     const Run result = run(windowsProgram(QStringLiteral("spawnmap-export.exe")), {QStringLiteral("--version")}, folder.path());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.output.trimmed(), QStringLiteral("spawnmap-export 1.0.0"));
+}
+
+void TestWine::exporterInAConsole()
+{
+    // Run from a console, not a pipe, successful or not: nothing but the exporter's own text,
+    // and no path of the machine Qt was built on.
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("needs script (bsdutils) for a terminal");
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), "T\r\nsin,10000,-20000\r\n");
+    const QString exporter = windowsProgram(QStringLiteral("spawnmap-export.exe"));
+    const struct {
+        const char *arguments;
+        const char *expected;
+    } runs[] = {
+        {"--graph graph.txt -o out.png", ""},
+        {"--graph graph.txt --view -o view.png", ""},
+        {"--graph missing.txt -o out.png", "spawnmap-export: File not found: cannot find missing.txt"},
+    };
+    for (const auto &r : runs) {
+        const QString command = QStringLiteral("cd '%1' && env -u QT_QPA_PLATFORM '%2' '%3' %4")
+                                    .arg(folder.path(), m_wine, exporter, QLatin1String(r.arguments));
+        QProcess terminal;
+        terminal.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(terminal.waitForFinished(120000));
+        const QString text = QString::fromUtf8(terminal.readAllStandardOutput()).remove(u'\r').trimmed();
+        QVERIFY2(text.startsWith(QLatin1String(r.expected)), qPrintable(text));
+        QVERIFY2(*r.expected || text.isEmpty(), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("QFontDatabase")) && !text.contains(QLatin1String("qt-6")), qPrintable(text));
+    }
+    QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("view.png"))));
+}
+
+void TestWine::exporterNeverOverItsInputs()
+{
+    // Names that Windows takes for the spawn file or the tile, in other letter case.
+    QTemporaryDir folder;
+    const QByteArray graph = "T\r\nsin,10000,-20000\r\n";
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), graph);
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("maps")));
+    QVERIFY(tilePicture().save(folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 95));
+    QFile tileFile(folder.filePath(QStringLiteral("maps/20_17.jpg")));
+    QVERIFY(tileFile.open(QIODevice::ReadOnly));
+    const QByteArray tile = tileFile.readAll();
+    tileFile.close();
+    const QString exporter = windowsProgram(QStringLiteral("spawnmap-export.exe"));
+    for (const QStringList &arguments : {QStringList{"--graph", "graph.txt", "-o", "GRAPH.TXT"},
+                                         QStringList{"--graph", "graph.txt", "-o", "Graph.Txt"},
+                                         QStringList{"--graph", "graph.txt", "--tile", "20_17", "-o", "MAPS\\20_17.JPG"}}) {
+        const Run result = run(exporter, arguments, folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains(QLatin1String("is an input; refusing to write over it")), qPrintable(result.errors));
+    }
+    QFile graphFile(folder.filePath(QStringLiteral("graph.txt")));
+    QVERIFY(graphFile.open(QIODevice::ReadOnly));
+    QCOMPARE(graphFile.readAll(), graph);
+    QVERIFY(tileFile.open(QIODevice::ReadOnly));
+    QCOMPARE(tileFile.readAll(), tile);
+}
+
+void TestWine::packageTextAsWindowsReadsIt()
+{
+    const QDir own(m_windows.filePath(QStringLiteral("spawnmap")));
+    const auto text = [&](const QString &name) {
+        QFile file(own.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // Plain text with Windows line ends and Windows paths.
+    const QString thirdParty = text(QStringLiteral("THIRD-PARTY.txt"));
+    QVERIFY(thirdParty.contains(QLatin1String("licenses\\Qt-LGPL-3.0-only.txt")));
+    for (const char *markup : {"|", "`", "](", "licenses/", "\n#"})
+        QVERIFY2(!thirdParty.contains(QLatin1String(markup)), markup);
+    QVERIFY(!thirdParty.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+    QVERIFY(!thirdParty.contains(QLatin1String("apt-get install")));
+    // The exporter is a console program, and the readme says how to reach one.
+    const QString readme = text(QStringLiteral("README.txt"));
+    QVERIFY(readme.contains(QLatin1String("command-line")));
+    QVERIFY(readme.contains(QLatin1String("address bar")));
+    // The Qt recipe: named as the Debian script it is, in Windows text.
+    QCOMPARE(QDir(own.filePath(QStringLiteral("qt-build"))).entryList(QDir::Files),
+             (QStringList{"build-qt-windows.sh", "mingw-w64-x86_64.cmake"}));
+    for (const char *name : {"qt-build/build-qt-windows.sh", "qt-build/mingw-w64-x86_64.cmake"})
+        QVERIFY2(!text(QLatin1String(name)).contains(QRegularExpression(QStringLiteral("[^\r]\n"))), name);
+    // The version information names the licence file by the name it has.
+    if (QStandardPaths::findExecutable(QStringLiteral("wrestool")).isEmpty())
+        QSKIP("needs wrestool (icoutils)");
+    for (const char *program : {"spawnmap.exe", "spawnmap-export.exe"}) {
+        const QByteArray version = output(QStringLiteral("wrestool"), {QStringLiteral("-x"), QStringLiteral("--raw"), QStringLiteral("--type=16"),
+                                                                       windowsProgram(QLatin1String(program))});
+        const QString strings = QString::fromUtf16(reinterpret_cast<const char16_t *>(version.constData()), version.size() / 2);
+        QVERIFY2(strings.contains(QLatin1String("see spawnmap\\LICENSE.txt")), program);
+    }
 }
 
 QByteArray TestWine::output(const QString &program, const QStringList &arguments, const QString &folder, int timeout)
