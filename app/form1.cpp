@@ -209,8 +209,9 @@ Form1::SpawnReading Form1::readSpawn()
         layout.hScrollHeight = HScroll1->height();
         layout.hScrollMax = qint16(HScroll1->maximum());
         layout.vScrollMax = qint16(VScroll1->maximum());
-        const QString path = graphPath();
-        read.result = runStartup(m_state, [&] { return SpawnFile(path); }, read.shapes, layout);
+        // Read once: both passes go over the same bytes.
+        const SpawnFile spawn(graphPath());
+        read.result = runStartup(m_state, [&] { return spawn; }, read.shapes, layout);
     } catch (const SpawnError &error) {
         read.status = 1;
         read.report = error.report();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -73,6 +75,20 @@ QByteArray readWhole(QFile &file)
     return buffer;
 }
 
+// What `path` is when it exists and is neither a file nor a folder ("a named pipe"); empty
+// otherwise.
+QString notAFile(const QString &path)
+{
+    std::error_code error;
+    switch (std::filesystem::status(std::filesystem::path(path.toStdU16String()), error).type()) {
+    case std::filesystem::file_type::fifo: return QStringLiteral("a named pipe");
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return QStringLiteral("a device");
+    case std::filesystem::file_type::socket: return QStringLiteral("a socket");
+    default: return QString();
+    }
+}
+
 } // namespace
 
 SpawnFile::SpawnFile(const QString &path)
@@ -83,6 +99,9 @@ SpawnFile::SpawnFile(const QString &path)
     const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists())
         throw SpawnError(ErrorKind::FileNotFound, QStringLiteral("cannot find %1").arg(shown));
+    // A pipe or a device would be waited on, or read without end: only a file is opened.
+    if (const QString kind = notAFile(path); !kind.isEmpty())
+        throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot read %1 (it is %2, not a file)").arg(shown, kind));
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         throw SpawnError(ErrorKind::FileAccess,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -41,6 +42,8 @@ private slots:
     void launchMessage();
     void startupErrors_data();
     void startupErrors();
+    void spawnNotAFile_data();
+    void spawnNotAFile();
 };
 
 void TestForm1::designState()
@@ -463,6 +466,31 @@ void TestForm1::startupErrors()
     QCOMPARE(f.load(graph), 1);
     QCOMPARE(f.reporter.errors, QStringList{QDir::toNativeSeparators(report.arg(f.folder.path()))});
     QVERIFY(!f.form->isVisible());
+}
+
+void TestForm1::spawnNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "a named pipe";
+    QTest::newRow("endless device") << "a device";
+}
+
+void TestForm1::spawnNotAFile()
+{
+    // Opening a pipe waits for a writer and a device may never end: neither is read, and
+    // start-up reports what it found instead.
+    QFETCH(QString, kind);
+    FormFixture f;
+    const QString graph = f.folder.filePath(QStringLiteral("graph.txt"));
+    if (kind == u"a named pipe") {
+        if (QProcess::execute(QStringLiteral("mkfifo"), {graph}) != 0)
+            QSKIP("no named pipes here");
+    } else if (!QFile::exists(QStringLiteral("/dev/zero")) || !QFile::link(QStringLiteral("/dev/zero"), graph)) {
+        QSKIP("no /dev/zero to link to here");
+    }
+    QCOMPARE(f.load(QByteArray()), 1);
+    QCOMPARE(f.reporter.errors,
+             QStringList{QStringLiteral("File access error: cannot read %1 (it is %2, not a file)").arg(QDir::toNativeSeparators(graph), kind)});
 }
 
 QTEST_MAIN(TestForm1)

@@ -12,13 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <atomic>
-#include <thread>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 #include <QToolTip>
 
 // Drives the real window with mouse and wheel events sent to its top-level QWindow, so that
@@ -943,27 +936,24 @@ void TestNavigation::wheelOverEveryControl()
 
 void TestNavigation::busyPointerDuringZoom()
 {
-#ifdef Q_OS_UNIX
-    // graph.txt as a pipe holds the zoom at its reading until this side writes: the pointer
-    // is looked at then.
+    // The tile pane is shown while the zoom still runs: the pointer is looked at then.
     open();
     Form1 &w = *m_f->form;
     writeTile(QStringLiteral("20_17"), QSize(600, 600));
-    const QString graph = m_f->folder.filePath(QStringLiteral("graph.txt"));
-    QVERIFY(QFile::remove(graph));
-    QCOMPARE(mkfifo(QFile::encodeName(graph).constData(), 0600), 0);
-    std::atomic<int> shape = -1;
-    std::thread writer([&] {
-        QFile pipe(graph);
-        if (!pipe.open(QIODevice::WriteOnly))
-            return;
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        shape = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
-        pipe.write("T\r\nsin,10000,-20000\r\n");
-    });
+    struct PointerAtShow : QObject {
+        int shape = -1;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                const QCursor *cursor = QGuiApplication::overrideCursor();
+                shape = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+            }
+            return false;
+        }
+    } pointer;
+    w.Picture2->installEventFilter(&pointer);
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
-    writer.join();
-    QCOMPARE(shape.load(), int(Qt::WaitCursor));
+    QCOMPARE(pointer.shape, int(Qt::WaitCursor));
     QVERIFY(w.Picture2->isVisible());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
@@ -976,9 +966,6 @@ void TestNavigation::busyPointerDuringZoom()
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QCOMPARE(m_f->reporter.busyAtError, QList<bool>{false});
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-#else
-    QSKIP("needs a named pipe");
-#endif
 }
 
 void TestNavigation::copyViewAndPosition()

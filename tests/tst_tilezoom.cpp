@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,7 @@ class TestTileZoom : public QObject {
 private slots:
     void zoom_data();
     void zoom();
+    void spawnNotAFile();
 };
 
 void TestTileZoom::zoom_data()
@@ -146,6 +148,26 @@ void TestTileZoom::zoom()
     QVERIFY(!zoomed->shapes.empty());
     QCOMPARE(zoomed->shapes.front().from, QPoint(at.TilePixelX - 6, at.TilePixelY));
     QCOMPARE(zoomed->shapes.front().colour, 255);
+}
+
+void TestTileZoom::spawnNotAFile()
+{
+    // graph.txt turned into a named pipe since start-up is reported, not waited on.
+    QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("maps")));
+    QVERIFY(QImage::fromData(encoded(QSize(800, 600), "JPEG")).save(QStringLiteral("maps/20_17.jpg")));
+    const QString graph = folder.filePath(QStringLiteral("graph.txt"));
+    if (QProcess::execute(QStringLiteral("mkfifo"), {graph}) != 0)
+        QSKIP("no named pipes here");
+    WindowState state;
+    try {
+        openRegionTile(state, 20, 17, QStringLiteral("maps"), graph, WindowLayout());
+        QFAIL("no error");
+    } catch (const SpawnError &error) {
+        QCOMPARE(error.report(), QStringLiteral("File access error: cannot read %1 (it is a named pipe, not a file)")
+                                     .arg(QDir::toNativeSeparators(graph)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTileZoom)
