@@ -40,9 +40,10 @@ CommentBox::CommentBox(QWidget *parent)
 
 void CommentBox::setComment(QString comment)
 {
-    // The box's size counts a line feed as one character on the line, as the browser's own
-    // boxes show it: not a line break.
+    // The box's size counts a line feed or a tab as one character on the line, as the
+    // browser's own boxes show them: not a line break, nor a jump to a tab stop.
     comment.replace(u'\n', u' ');
+    comment.replace(u'\t', u' ');
     setPlainText(comment);
 }
 

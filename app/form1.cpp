@@ -420,9 +420,11 @@ PicturePane *Form1::shownPane() const
 
 QImage Form1::visiblePicture() const
 {
+    // All that the bars leave free of the window shows the pane: columns 0 to 751, rows 0 to
+    // 495. Navigation's visible area, a column narrower and a row taller, is not what shows.
     const PicturePane *pane = shownPane();
-    const QRect visible = QRect(-pane->pos(), QSize(VisibleWidth, VisibleHeight)) & pane->image().rect();
-    return pane->image().copy(visible);
+    const QRect shown = QRect(-pane->pos(), QSize(VScroll1->x(), HScroll1->y())) & pane->image().rect();
+    return pane->image().copy(shown);
 }
 
 QString Form1::pointerPosition() const
@@ -512,8 +514,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const PicturePane *shown = shownPane();
     if (event->type() == QEvent::Wheel && shown) {
-        m_wheel.pan(*static_cast<QWheelEvent *>(event), shown == Picture1 ? HScroll1 : HScroll2,
-                    shown == Picture1 ? VScroll1 : VScroll2);
+        wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
     auto *pane = qobject_cast<PicturePane *>(watched);
@@ -523,6 +524,15 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::wheelEvent(QWheelEvent *event)
+{
+    // Over the window itself too, where no control is: beside a narrow tile.
+    if (const PicturePane *shown = shownPane()) {
+        m_wheel.pan(*event, shown == Picture1 ? HScroll1 : HScroll2, shown == Picture1 ? VScroll1 : VScroll2);
+        event->accept();
+    }
 }
 
 QPointF Form1::worldAt(const PicturePane *pane, QPointF at) const

@@ -79,7 +79,7 @@ public:
     bool openTile(qint16 column, qint16 row);
     // What the tooltip over a pane says of pane pixel `at`: world X and Y and the region.
     QString pointerText(PicturePane *pane, QPointF at) const;
-    // The visible area of the shown pane as it paints at 100%, shapes included.
+    // What shows of the shown pane, as it paints at 100%, shapes included.
     QImage visiblePicture() const;
     // "X, Y": the world position under the pointer (window pixels), or at the centre of the
     // visible area when the pointer is not over the pane.
@@ -103,6 +103,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The wheel pans the shown pane wherever the pointer is over the window.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void createControls(QImage worldMap);

@@ -30,7 +30,8 @@ private slots:
     void comment();
     void commentLineInsideFrame();
     void commentStaysPut();
-    void commentLineFeed();
+    void commentLineFeedAndTab_data();
+    void commentLineFeedAndTab();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -261,29 +262,40 @@ void TestForm1::commentStaysPut()
     QCOMPARE(w.Text1->mapTo(&w, QPoint(3, 3)), QPoint(11, 11));
 }
 
-void TestForm1::commentLineFeed()
+void TestForm1::commentLineFeedAndTab_data()
 {
-    // Seven characters, sized for one line: "def" is on that line, after "abc", not below it.
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("ink");   // per character cell of the line: x inked, blank not
+    QTest::newRow("line feed") << QByteArray("abc\ndef") << "xxx xxx";
+    QTest::newRow("tabs") << QByteArray("a\tb\tc") << "x x x";
+}
+
+void TestForm1::commentLineFeedAndTab()
+{
+    // Sized for one line, a character a cell: a lone line feed and a tab each show as one
+    // blank cell, and what follows stays on that line, not below it or past the box.
+    QFETCH(QByteArray, comment);
+    QFETCH(QString, ink);
     FormFixture f;
-    QCOMPARE(f.load("T\r\nComentario,abc\ndef"), 0);
+    QCOMPARE(f.load("T\r\nComentario," + comment), 0);
     Form1 &w = *f.form;
-    QCOMPARE(w.Text1->size(), QSize(65, 19));
+    QCOMPARE(w.Text1->size(), QSize(8 * int(ink.size()) + 9, 19));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage box = w.Text1->grab().toImage();
-    // Character n stands in columns 3 + 8n to 10 + 8n of the box.
-    const auto inkIn = [&](int first, int last) {
+    // Character n stands in columns 3 + 8n to 10 + 8n of the box; a glyph may reach a pixel
+    // into the cell beside it, so only the inner columns of each cell are looked at.
+    const auto inkIn = [&](int cell) {
         for (int y = 1; y < box.height() - 1; ++y)
-            for (int x = 3 + 8 * first; x < 3 + 8 * (last + 1); ++x) {
+            for (int x = 4 + 8 * cell; x <= 9 + 8 * cell; ++x) {
                 const QColor c = box.pixelColor(x, y);
                 if (c.red() - c.green() > 60 && c.red() - c.blue() > 60)
                     return true;
             }
         return false;
     };
-    QVERIFY(inkIn(0, 2));
-    QVERIFY(!inkIn(3, 3));
-    QVERIFY(inkIn(4, 6));
+    for (int cell = 0; cell < ink.size(); ++cell)
+        QVERIFY2(inkIn(cell) == (ink[cell] == u'x'), qPrintable(QStringLiteral("cell %1").arg(cell)));
 }
 
 void TestForm1::captionAndView()

@@ -892,6 +892,11 @@ void TestNavigation::wheelOverEveryControl_data()
         QTest::newRow(QByteArray(control).append(" on the map").constData()) << control << false;
         QTest::newRow(QByteArray(control).append(" on a tile").constData()) << control << true;
     }
+    // Over the window itself, where no control is: beside a tile narrower than the view, and
+    // the column between the visible area and the vertical bar.
+    QTest::newRow("background beside a narrow tile") << "background" << true;
+    QTest::newRow("column 751 on the map") << "column 751" << false;
+    QTest::newRow("column 751 on a tile") << "column 751" << true;
 }
 
 void TestNavigation::wheelOverEveryControl()
@@ -902,8 +907,9 @@ void TestNavigation::wheelOverEveryControl()
     QFETCH(bool, tile);
     open("T\r\nsin,10000,-20000\r\nComentario,un comentario\r\n");
     Form1 &w = *m_f->form;
+    const bool narrow = control == u"background";
     if (tile) {
-        writeTile(QStringLiteral("20_17"), QSize(1500, 1500));
+        writeTile(QStringLiteral("20_17"), QSize(narrow ? 600 : 1500, 1500));
         click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
         QVERIFY(w.Picture2->isVisible());
         w.HScroll2->setValue(300);
@@ -911,12 +917,22 @@ void TestNavigation::wheelOverEveryControl()
     }
     QScrollBar *h = tile ? w.HScroll2 : w.HScroll1;
     QScrollBar *v = tile ? w.VScroll2 : w.VScroll1;
-    QWidget *target = control == u"VScroll" ? static_cast<QWidget *>(v)
-        : control == u"HScroll"              ? static_cast<QWidget *>(h)
-        : control == u"Text1"                ? w.Text1->viewport()
-        : control == u"Text2"                ? static_cast<QWidget *>(w.Text2)
-                                             : static_cast<QWidget *>(w.Frame1);
-    const QPoint at(2, 2);
+    QWidget *target = nullptr;
+    QPoint at(2, 2);
+    if (control == u"background" || control == u"column 751") {
+        // The control the window system's pointer finds there, as Qt routes the wheel.
+        at = QPoint(narrow ? 700 : 751, 200);
+        target = w.childAt(at);
+        if (!target)
+            target = &w;
+        at = target->mapFrom(&w, at);
+    } else {
+        target = control == u"VScroll" ? static_cast<QWidget *>(v)
+            : control == u"HScroll"     ? static_cast<QWidget *>(h)
+            : control == u"Text1"       ? w.Text1->viewport()
+            : control == u"Text2"       ? static_cast<QWidget *>(w.Text2)
+                                        : static_cast<QWidget *>(w.Frame1);
+    }
     const auto turn = [&](int angle, Qt::KeyboardModifiers modifiers) {
         QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
@@ -927,7 +943,8 @@ void TestNavigation::wheelOverEveryControl()
     QCOMPARE(v->value(), vValue + 30);
     QCOMPARE(h->value(), hValue);
     turn(120, Qt::ShiftModifier);
-    QCOMPARE(h->value(), hValue - 30);
+    // A tile narrower than the view has nowhere to go sideways.
+    QCOMPARE(h->value(), narrow ? 0 : hValue - 30);
     QCOMPARE(v->value(), vValue + 30);
     checkInvariant(tile ? w.Picture2 : w.Picture1, h, v);
     // The comment stays where it is.
@@ -973,11 +990,15 @@ void TestNavigation::copyViewAndPosition()
     open();
     Form1 &w = *m_f->form;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    // The view as the pane paints it at 100%.
+    // The view as the pane paints it at 100%: all that the bars leave free, columns 0 to 751
+    // and rows 0 to 495 of the window.
     w.HScroll1->setValue(500);
     w.VScroll1->setValue(1100);
     QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
-    const QImage expected = w.Picture1->grab(QRect(500, 1100, Form1::VisibleWidth, Form1::VisibleHeight)).toImage();
+    QCOMPARE(clipboard->image().size(), QSize(752, 496));
+    QCOMPARE(QRect(QPoint(0, 0), clipboard->image().size()),
+             QRect(QPoint(0, 0), QPoint(w.VScroll1->geometry().left() - 1, w.HScroll1->geometry().top() - 1)));
+    const QImage expected = w.Picture1->grab(QRect(500, 1100, 752, 496)).toImage();
     QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     // The marker at map pixel (708, 1208) is in it.
     QCOMPARE(clipboard->image().pixel(708 - 500 - 3, 1208 - 1100), qRgb(0, 255, 0));
