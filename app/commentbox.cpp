@@ -10,6 +10,8 @@ CommentBox::CommentBox(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // The user can select but not change the text; the caret shows where the keys select from.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont fixed(commentFontFamily());
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPixelSize(13);
@@ -47,25 +49,25 @@ void CommentBox::setComment(QString comment)
     setPlainText(comment);
 }
 
-// The text stands where the box's size was worked out for it: whatever the keys, a selection
-// or a drag past the edge scrolled is put back once the event is handled.
+// Lines are wrapped to the box, so nothing is ever out of sight sideways: whatever a
+// selection dragged past the edge scrolled is put back, and the first column stays beside the
+// frame.
 bool CommentBox::event(QEvent *event)
 {
     const bool handled = QPlainTextEdit::event(event);
-    keepAtTop();
+    keepFirstColumn();
     return handled;
 }
 
 bool CommentBox::viewportEvent(QEvent *event)
 {
     const bool handled = QPlainTextEdit::viewportEvent(event);
-    keepAtTop();
+    keepFirstColumn();
     return handled;
 }
 
-void CommentBox::keepAtTop()
+void CommentBox::keepFirstColumn()
 {
-    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
-        if (bar->value() != 0)
-            bar->setValue(0);
+    if (horizontalScrollBar()->value() != 0)
+        horizontalScrollBar()->setValue(0);
 }

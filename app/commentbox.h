@@ -3,7 +3,9 @@
 #include <QPlainTextEdit>
 
 // The comment box: read-only, multi-line, in a fixed-pitch font whose characters are 8 pixels
-// wide, so that start-up can size it from the comment's length.
+// wide, so that start-up can size it from the comment's length. As a multi-line edit control
+// of the browser's platform: a caret while it has the focus, selection by the mouse and the
+// keys, and text that scrolls by whole lines to follow the caret and the selection.
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -18,5 +20,5 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void keepAtTop();
+    void keepFirstColumn();
 };

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <QTextBlock>
@@ -29,7 +31,7 @@ private slots:
     void comment_data();
     void comment();
     void commentLineInsideFrame();
-    void commentStaysPut();
+    void commentScrollsByLinesAndSelects();
     void commentLineFeedAndTab_data();
     void commentLineFeedAndTab();
     void captionAndView();
@@ -229,37 +231,106 @@ void TestForm1::commentLineInsideFrame()
     QCOMPARE(rows.size(), inkRows(reference).size());
 }
 
-void TestForm1::commentStaysPut()
+// The ink of each line of a picture of lines: the first and last row of every band of rows
+// with ink, and how far right its ink reaches.
+struct InkLine {
+    int top, bottom, right;
+    bool operator==(const InkLine &) const = default;
+};
+
+static QList<InkLine> inkLines(const QImage &picture)
 {
-    // Four lines' worth in the three-line box: there is text to scroll to, and nothing may.
+    QList<InkLine> lines;
+    for (int y : inkRows(picture)) {
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() - c.green() > 60 && c.red() - c.blue() > 60)
+                right = x;
+        }
+        if (!lines.isEmpty() && lines.last().bottom == y - 1) {
+            lines.last().bottom = y;
+            lines.last().right = qMax(lines.last().right, right);
+        } else {
+            lines << InkLine{y, y, right};
+        }
+    }
+    return lines;
+}
+
+void TestForm1::commentScrollsByLinesAndSelects()
+{
+    // Five lines of one word in the three-line box: every line looks alike but the
+    // last, which is short.
     QByteArray words;
-    while (words.size() < 330)
+    for (int i = 0; i < 45; ++i)   // 11 to a line
         words += "palabra ";
+    words += "fin";
     FormFixture f;
     QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + words), 0);
     Form1 &w = *f.form;
+    QCOMPARE(w.Text1->size(), QSize(737, 51));
+    // A caret that does not blink, so that a picture shows it.
+    QApplication::setCursorFlashTime(0);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const QImage before = w.Text1->grab().toImage();
+    const QList<InkLine> grid = inkLines(before);
+    QCOMPARE(grid.size(), 3);
     QWindow *window = w.windowHandle();
-    // The third Tab from the start reaches the comment.
+    // The third Tab from the start reaches the comment: a caret shows, in one column.
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(window, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Text1));
-    for (Qt::Key key : {Qt::Key_Right, Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Space}) {
-        QTest::keyClick(window, key);
-        QCOMPARE(w.Text1->grab().toImage(), before);
-    }
-    // A drag-select past the box's corner, then a click that clears the selection.
+    const QImage focused = w.Text1->grab().toImage();
+    QSet<int> caretColumns;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != before.pixel(x, y))
+                caretColumns << x;
+    QVERIFY2(!caretColumns.isEmpty() && caretColumns.size() <= 2, qPrintable(QString::number(caretColumns.size())));
+
+    // Shift with the keys selects, and Ctrl+C copies the selection.
+    QTest::keyClick(window, Qt::Key_End, Qt::ShiftModifier);
+    const QString line = w.Text1->textCursor().selectedText();
+    QVERIFY(line.startsWith(QLatin1String("palabra palabra")));
+    QTest::keyClick(window, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(w.Text1->textCursor().selectedText(), line.chopped(1));
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.chopped(1));
+
+    // The text as it shows, without the caret.
+    const auto shown = [&] {
+        w.HScroll1->setFocus(Qt::OtherFocusReason);
+        const QList<InkLine> lines = inkLines(w.Text1->grab().toImage());
+        w.Text1->setFocus(Qt::OtherFocusReason);
+        return lines;
+    };
+    // Down past the last line shown scrolls one whole line: the lines stand where lines stood.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Down);
+    QCOMPARE(w.Text1->verticalScrollBar()->value(), 1);
+    QCOMPARE(shown(), grid);
+    // Ctrl+End: the short last line at the bottom, on the same grid.
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    const QList<InkLine> atEnd = shown();
+    QCOMPARE(atEnd.size(), 3);
+    QCOMPARE(atEnd.last().top, grid.last().top);
+    QVERIFY(atEnd.last().right < grid.last().right / 2);
+    // Back to the start, then a drag-select past the bottom follows the selection down.
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(w.Text1->verticalScrollBar()->value(), 0);
     const QPoint inside = w.Text1->mapTo(&w, QPoint(20, 10));
     QTest::mousePress(window, Qt::LeftButton, {}, inside);
     for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(window, inside + QPoint(80 * step, 10 * step));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(800, 100));
-    QTest::mouseClick(window, Qt::LeftButton, {}, inside);
-    QCOMPARE(w.Text1->grab().toImage(), before);
-    // Still at window pixel 11,11: the first letter's ink starts in the box's first text column.
+        QTest::mouseMove(window, inside + QPoint(10 * step, 10 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(100, 100));
+    QVERIFY(w.Text1->verticalScrollBar()->value() > 0);
+    QVERIFY(w.Text1->textCursor().hasSelection());
+    // The first column is still at window pixel 11: never under the frame, never scrolled.
+    QCOMPARE(w.Text1->horizontalScrollBar()->value(), 0);
     QCOMPARE(w.Text1->mapTo(&w, QPoint(3, 3)), QPoint(11, 11));
+    QApplication::setCursorFlashTime(1000);
 }
 
 void TestForm1::commentLineFeedAndTab_data()
