@@ -86,13 +86,18 @@ void Form1::createControls(QImage worldMap)
     setWindowIcon(programIcon());
     setFixedSize(WindowInnerWidth, WindowInnerHeight);
 
+    // The controls stand in the inner area as designed: a window made larger than that (by a
+    // tiling window manager, say) shows its own background around it, and no pane past the bars.
+    QWidget *const area = new QWidget(this);
+    area->setGeometry(0, 0, WindowInnerWidth, WindowInnerHeight);
+
     // Created bottom first, so each new control stacks above the ones before it.
-    Image1 = new QLabel(this);
+    Image1 = new QLabel(area);
     Image1->setGeometry(0, 96, 97, 57);
     Image1->setFocusPolicy(Qt::NoFocus);
     Image1->hide();
 
-    Picture1 = new PicturePane(this);
+    Picture1 = new PicturePane(area);
     Picture1->setGeometry(0, 0, 41, 33);
     Picture1->setPicture(std::move(worldMap));
     Picture1->hide();
@@ -101,28 +106,28 @@ void Form1::createControls(QImage worldMap)
     // keys with the scroll bar.
     Picture1->setFocusPolicy(Qt::TabFocus);
 
-    Picture2 = new PicturePane(this);
+    Picture2 = new PicturePane(area);
     Picture2->setFocusPolicy(Qt::TabFocus);
     Picture2->setGeometry(0, 32, 129, 65);
     Picture2->setTop(32);
     Picture2->hide();
 
-    Frame1 = new QFrame(this);
+    Frame1 = new QFrame(area);
     Frame1->setGeometry(752, 480, 17, 33);
     Frame1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Frame1->setAutoFillBackground(true);
 
-    VScroll1 = makeBar(Qt::Vertical, 1476, QRect(752, 0, 17, 497), true, this);
-    HScroll1 = makeBar(Qt::Horizontal, 1642, QRect(0, 496, 753, 17), true, this);
+    VScroll1 = makeBar(Qt::Vertical, 1476, QRect(752, 0, 17, 497), true, area);
+    HScroll1 = makeBar(Qt::Horizontal, 1642, QRect(0, 496, 753, 17), true, area);
 
-    Text2 = new HintBox(QStringLiteral("Zoom In ( click Derecho )"), this);
+    Text2 = new HintBox(QStringLiteral("Zoom In ( click Derecho )"), area);
     Text2->setGeometry(624, 480, 129, 17);
     Text2->setPalette(redText(Text2->palette()));
 
-    HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, this);
-    VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, this);
+    HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, area);
+    VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, area);
 
-    Text1 = new CommentBox(this);
+    Text1 = new CommentBox(area);
     Text1->setGeometry(8, 8, 49, 19);
     Text1->setPalette(redText(Text1->palette()));
     Text1->hide();
@@ -148,8 +153,8 @@ void Form1::createControls(QImage worldMap)
     connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
     // The wheel pans the shown pane wherever the pointer is over the window: over the bars
     // and the boxes too, not by the bars' own steps.
-    for (QWidget *control : std::initializer_list<QWidget *>{Picture1, Picture2, HScroll1, VScroll1, HScroll2, VScroll2,
-                                                             Text1, Text1->viewport(), Text2, Frame1})
+    for (QWidget *control : std::initializer_list<QWidget *>{area, Picture1, Picture2, HScroll1, VScroll1, HScroll2,
+                                                             VScroll2, Text1, Text1->viewport(), Text2, Frame1})
         control->installEventFilter(this);
 
     // Zoom and return without a mouse.

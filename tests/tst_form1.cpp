@@ -45,6 +45,7 @@ private slots:
     void launchMessage();
     void startupErrors_data();
     void startupErrors();
+    void stretchedWindow();
     void spawnNotAFile_data();
     void spawnNotAFile();
 };
@@ -114,9 +115,12 @@ void TestForm1::stackingAndTabOrder()
     FormFixture f;
     QCOMPARE(f.load("T\r\nsin,0,0\r\nComentario,hola"), 0);
     Form1 &w = *f.form;
-    // Children are stacked bottom first.
+    // Children are stacked bottom first, all in the inner area.
+    QWidget *const area = w.Picture1->parentWidget();
+    QCOMPARE(area->parentWidget(), &w);
+    QCOMPARE(area->geometry(), QRect(0, 0, 768, 513));
     QList<QWidget *> stacked;
-    for (QObject *child : w.children())
+    for (QObject *child : area->children())
         if (auto *widget = qobject_cast<QWidget *>(child))
             stacked.prepend(widget);
     QCOMPARE(stacked, (QList<QWidget *>{w.Text1, w.VScroll2, w.HScroll2, w.Text2, w.HScroll1, w.VScroll1,
@@ -125,7 +129,7 @@ void TestForm1::stackingAndTabOrder()
     QList<QWidget *> order{w.HScroll1};
     for (QWidget *next = w.HScroll1->nextInFocusChain(); next != w.HScroll1 && order.size() < 12;
          next = next->nextInFocusChain())
-        if (next->parentWidget() == &w)
+        if (next->parentWidget() == area)
             order << next;
     // Frame1 never takes the focus and has no place in the chain.
     QCOMPARE(order.mid(0, 8), (QList<QWidget *>{w.HScroll1, w.VScroll1, w.Picture1, w.Text1, w.Picture2,
@@ -549,6 +553,30 @@ void TestForm1::startupErrors()
     QCOMPARE(f.load(graph), 1);
     QCOMPARE(f.reporter.errors, QStringList{QDir::toNativeSeparators(report.arg(f.folder.path()))});
     QVERIFY(!f.form->isVisible());
+}
+
+void TestForm1::stretchedWindow()
+{
+    // A window manager may make the window larger than its fixed size: the added area shows
+    // the window's background alone, and the map only inside the bars.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\n"), 0);
+    Form1 &w = *f.form;
+    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w.resize(1100, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(1100, 800));
+    const QRgb background = w.palette().color(QPalette::Window).rgb();
+    const qreal scale = shot.devicePixelRatio();
+    for (int y = 0; y < 800; y += 7)
+        for (int x = 0; x < 1100; x += 7)
+            if (x >= 769 || y >= 514)
+                QCOMPARE(shot.pixel(int(x * scale), int(y * scale)), background);
+    // The map still shows where it did.
+    QCOMPARE(w.Picture1->image().pixel(708 - 3, 1208), qRgb(0, 255, 0));
+    QCOMPARE(shot.pixel(int((384 - 3) * scale), int(256 * scale)), qRgb(0, 255, 0));
 }
 
 void TestForm1::spawnNotAFile_data()

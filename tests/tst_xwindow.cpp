@@ -20,6 +20,7 @@ private slots:
     void wheelOverBarAndHint();
     void boxesStandAloneWithIcon();
     void menuKeyFromCommentBox();
+    void stretchedWindow();
     void cleanupTestCase();
 
 private:
@@ -233,6 +234,35 @@ void TestXWindow::menuKeyFromCommentBox()
         xdotool({"key", "Tab"});
     xdotool({"key", "Menu"});
     QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::stretchedWindow()
+{
+    // With no window manager to heed the fixed size, X gives the window the size a tool asks
+    // for: the added area shows the window's background, one colour, and no map.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Stretch test\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Stretch test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    const QSize stretched(1000 - origin.x(), 760 - origin.y());
+    xdotool({"windowsize", window, QString::number(stretched.width()), QString::number(stretched.height())});
+    QTRY_COMPARE(xdotool({"getwindowgeometry", window}).section(QStringLiteral("Geometry: "), 1).trimmed(),
+                 QStringLiteral("%1x%2").arg(stretched.width()).arg(stretched.height()));
+    QTest::qWait(500);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), stretched.width(),
+                                                                      stretched.height()).toImage();
+    const QRgb background = shot.pixel(stretched.width() - 1, stretched.height() - 1);
+    QCOMPARE(qRed(background), qGreen(background));
+    for (int y = 0; y < stretched.height(); y += 5)
+        for (int x = 0; x < stretched.width(); x += 5)
+            if (x >= 769 || y >= 514)
+                QVERIFY2(shot.pixel(x, y) == background, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
