@@ -9,6 +9,7 @@
 #include "reporter.h"
 #include "scrollbar.h"
 #include "spawn/spawnfile.h"
+#include "zoomwait.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -448,7 +449,8 @@ bool Form1::openTile(qint16 column, qint16 row)
             QGuiApplication::restoreOverrideCursor();
     });
     // What cannot be shown is found before the view switches: the overview stays as it was.
-    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), layout, [&] {
+    ZoomWait waited;
+    const auto beforeDecoding = [&] {
         // A big tile takes seconds to decode: the pointer says so until the tile is shown or
         // the report comes.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -457,7 +459,14 @@ bool Form1::openTile(qint16 column, qint16 row)
         // tiles are never held at once.
         if (!Picture2->isVisible())
             Picture2->setPicture(QImage());
-    });
+    };
+    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), layout,
+                                                    beforeDecoding, [&](TileDecoding &decoding) {
+                                                        waited = waitForTile(this, decoding);
+                                                        return !waited.givenUp;
+                                                    });
+    if (waited.closeAsked)
+        close();
     if (!tile)
         return false;
     showTile(std::move(*tile));

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImageReader>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -54,6 +57,30 @@ std::unique_ptr<QFile> openedTile(const QString &path, const QString &shown)
 
 } // namespace
 
+// The tile's file as the decoder reads it, with a way to stop the reading from another thread:
+// once cancelled, every read fails and the decoder ends soon after.
+class TileDecoding::Source : public QIODevice {
+public:
+    explicit Source(QIODevice *device)
+        : m_device(device)
+    {
+        // Unbuffered: every read and seek goes to the file as it is asked for.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    void cancel() { m_cancelled = true; }
+    bool isSequential() const override { return m_device->isSequential(); }
+    qint64 size() const override { return m_device->size(); }
+    bool seek(qint64 at) override { return QIODevice::seek(at) && m_device->seek(at); }
+
+protected:
+    qint64 readData(char *data, qint64 most) override { return m_cancelled ? -1 : m_device->read(data, most); }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice *m_device;
+    std::atomic<bool> m_cancelled = false;
+};
+
 TileDecoding::TileDecoding(const QString &path)
     : m_where(QDir::toNativeSeparators(path))
 {
@@ -70,16 +97,38 @@ TileDecoding::TileDecoding(std::unique_ptr<QIODevice> device, const QString &whe
 
 void TileDecoding::start()
 {
-    m_reader = std::make_unique<QImageReader>(m_device.get());
+    m_source = std::make_unique<Source>(m_device.get());
+    m_reader = std::make_unique<QImageReader>(m_source.get());
     m_size = checkedSize(*m_reader, m_where);
     // From here on only the thread touches the reader and its device, until take().
-    m_picture = std::async(std::launch::async, [this] { return decoded(*m_reader, m_where); });
+    std::promise<QImage> picture;
+    m_picture = picture.get_future();
+    m_thread = std::thread([this, picture = std::move(picture)]() mutable {
+        try {
+            picture.set_value(decoded(*m_reader, m_where));
+        } catch (...) {
+            picture.set_exception(std::current_exception());
+        }
+        // Once the picture is there: a loop waiting for it wakes and finds it ready.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
+    });
 }
 
 TileDecoding::~TileDecoding()
 {
-    if (m_picture.valid())
-        m_picture.wait();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool TileDecoding::ready() const
+{
+    return !m_picture.valid() || m_picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void TileDecoding::cancel()
+{
+    m_source->cancel();
 }
 
 QImage TileDecoding::take()

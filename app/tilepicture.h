@@ -6,6 +6,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 class QIODevice;
 class QImageReader;
@@ -30,6 +31,12 @@ public:
 
     // The size the header gives.
     QSize size() const { return m_size; }
+    // Whether the picture is decoded (or failed), so that take() returns at once. The thread
+    // posts an empty event to the application when it ends, to wake a loop that waits for it.
+    bool ready() const;
+    // Ends the decoding early: the reading stops where it is. take() then gives what was
+    // decoded, if anything.
+    void cancel();
     // The tile as errors name it.
     const QString &where() const { return m_where; }
     // Waits for the picture and hands it over, once; raises BadPicture when it cannot be
@@ -39,9 +46,12 @@ public:
 private:
     void start();
 
+    class Source;
     std::unique_ptr<QIODevice> m_device;
+    std::unique_ptr<Source> m_source;   // m_device, read until cancelled
     std::unique_ptr<QImageReader> m_reader;
     QString m_where;
     QSize m_size;
-    std::future<QImage> m_picture;   // last: it goes first, while the reader is still there
+    std::future<QImage> m_picture;
+    std::thread m_thread;   // last: it is joined first, while the reader is still there
 };

@@ -31,8 +31,8 @@ ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &wher
     return zoomed;
 }
 
-ZoomedTile zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
-                    const WindowLayout &layout)
+std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
+                                   const WindowLayout &layout, const DecodingWait &wait)
 {
     // The spawn's errors wait for the decoding's, which come first.
     ZoomedTile zoomed;
@@ -41,6 +41,10 @@ ZoomedTile zoomTile(const WindowState &state, TileDecoding &decoding, const Spaw
         zoomed = prepareZoom(state, decoding.size(), decoding.where(), spawn, layout);
     } catch (const SpawnError &) {
         prepareError = std::current_exception();
+    }
+    if (wait && !wait(decoding)) {
+        decoding.cancel();
+        return std::nullopt;
     }
     QImage picture = decoding.take();
     // A picture that decodes to another size than its header said is drawn on again.
@@ -54,7 +58,7 @@ ZoomedTile zoomTile(const WindowState &state, TileDecoding &decoding, const Spaw
 
 std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint16 row, const QString &mapsFolder,
                                          const QString &graphPath, const WindowLayout &layout,
-                                         const std::function<void()> &beforeDecoding)
+                                         const std::function<void()> &beforeDecoding, const DecodingWait &wait)
 {
     state.AnchorX = column;
     state.AnchorY = row;
@@ -64,5 +68,5 @@ std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint
     if (beforeDecoding)
         beforeDecoding();
     TileDecoding decoding(path);
-    return zoomTile(state, decoding, [&] { return SpawnFile(graphPath); }, layout);
+    return zoomTile(state, decoding, [&] { return SpawnFile(graphPath); }, layout, wait);
 }

@@ -29,17 +29,23 @@ struct ZoomedTile {
 ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn,
                        const WindowLayout &layout);
 
+// Waits for a tile's picture while it decodes; false when the user gave the zoom up meanwhile.
+using DecodingWait = std::function<bool(TileDecoding &)>;
+
 // The zoom onto the region tile chosen in `state`'s anchors, its picture coming from
 // `decoding`: prepareZoom() for the size its header gives while the picture decodes, again
 // should the picture turn out to have another size. Raises SpawnError where the program must
-// stop: the picture's errors before the spawn's, as the tile comes first.
-ZoomedTile zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
-                    const WindowLayout &layout);
+// stop: the picture's errors before the spawn's, as the tile comes first. Empty when `wait`
+// says the zoom was given up: the decoding is then cut short.
+std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
+                                   const WindowLayout &layout, const DecodingWait &wait = {});
 
 // A right-click's zoom onto region tile `column`_`row` of `mapsFolder`, with the spawn of
 // `graphPath`. The anchors of `state` take the chosen tile even when it has no file; the
 // rest of `state` is left for the window to replace once it shows the tile. Empty when the
-// tile has no file. `beforeDecoding` runs once the file is known to be there.
+// tile has no file or the zoom was given up. `beforeDecoding` runs once the file is known to
+// be there; `wait` as for zoomTile().
 std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint16 row, const QString &mapsFolder,
                                          const QString &graphPath, const WindowLayout &layout,
-                                         const std::function<void()> &beforeDecoding = {});
+                                         const std::function<void()> &beforeDecoding = {},
+                                         const DecodingWait &wait = {});

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 // Drives the real window with mouse and wheel events sent to its top-level QWindow, so that
 // they go through Qt's routing and mouse grab.
@@ -58,6 +59,8 @@ private slots:
     void wheelOverEveryControl_data();
     void wheelOverEveryControl();
     void busyPointerDuringZoom();
+    void windowAliveDuringLongZoom_data();
+    void windowAliveDuringLongZoom();
     void copyViewAndPosition();
     void copyCommentText();
     void zoomBeforeFirstActivation();
@@ -983,6 +986,73 @@ void TestNavigation::busyPointerDuringZoom()
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QCOMPARE(m_f->reporter.busyAtError, QList<bool>{false});
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestNavigation::windowAliveDuringLongZoom_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // what the user does while the tile decodes
+    QTest::newRow("clicks and keys") << "input";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TestNavigation::windowAliveDuringLongZoom()
+{
+    // A tile that takes a while to decode: the window goes on painting; a right-click, the
+    // wheel and the keys meanwhile are dropped, not applied to the tile once it shows; Escape
+    // gives the zoom up; closing the window gives it up and closes.
+    QFETCH(QString, meanwhile);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(4096, 4096));
+    struct PaintsWhileBusy : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && QGuiApplication::overrideCursor())
+                ++paints;
+            return false;
+        }
+    } painted;
+    w.Picture1->installEventFilter(&painted);
+    bool ranDuringZoom = false;
+    QTimer::singleShot(0, &w, [&] {
+        ranDuringZoom = QGuiApplication::overrideCursor() != nullptr && !w.Picture2->isVisible();
+        w.Picture1->update();
+        if (meanwhile == u"input") {
+            click(QPoint(300, 200), Qt::RightButton);
+            QWheelEvent wheel(QPointF(300, 200), w.mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w.Picture1, &wheel);
+            QTest::keyClick(window(), Qt::Key_Menu);
+            QTest::keyClick(window(), Qt::Key_PageDown);
+        } else if (meanwhile == u"escape") {
+            QTest::keyClick(window(), Qt::Key_Escape);
+        } else {
+            w.close();
+        }
+    });
+    const QPoint mapAt = w.Picture1->pos();
+    // The right button's release straight to the map's handler, so that nothing runs the
+    // timer before the zoom does.
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    QVERIFY(ranDuringZoom);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(m_f->reporter.errors.isEmpty());
+    if (meanwhile == u"input") {
+        QVERIFY(painted.paints > 0);
+        // The tile shows, where it opens, and stays.
+        QVERIFY(w.Picture2->isVisible());
+        QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+        QCOMPARE(w.VScroll2->value(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(w.Picture2->isVisible());
+    } else {
+        // Given up: the map as it was.
+        QVERIFY(!w.Picture2->isVisible());
+        QCOMPARE(w.Picture1->pos(), mapAt);
+        QCOMPARE(w.isVisible(), meanwhile != u"close");
+    }
 }
 
 void TestNavigation::copyViewAndPosition()

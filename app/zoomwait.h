@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+class TileDecoding;
+
+// What came of waiting for a tile's picture.
+struct ZoomWait {
+    bool givenUp = false;      // Escape, or the window was asked to close
+    bool closeAsked = false;   // the window was asked to close
+};
+
+// Waits for `decoding` to end while `window` goes on painting and answering the window system,
+// so that a tile that takes seconds to decode freezes nothing. What the user does meanwhile
+// is dropped, not applied to the tile once it shows; Escape gives the zoom up, and so does a
+// request to close the window, which the caller then carries out. Returns at once for a
+// window that is not shown.
+ZoomWait waitForTile(QWidget *window, TileDecoding &decoding);
