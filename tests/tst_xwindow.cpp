@@ -10,6 +10,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 class TestXWindow : public QObject {
     Q_OBJECT
@@ -21,6 +26,7 @@ private slots:
     void boxesStandAloneWithIcon();
     void menuKeyFromCommentBox();
     void stretchedWindow();
+    void aliveDuringLongZoom();
     void cleanupTestCase();
 
 private:
@@ -265,6 +271,86 @@ void TestXWindow::stretchedWindow()
     QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     viewer.kill();
     viewer.waitForFinished(5000);
+}
+
+// Asks window `id` to close as a window manager does: WM_DELETE_WINDOW.
+static void askToClose(const QString &id)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [&](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(id.toULong());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+void TestXWindow::aliveDuringLongZoom()
+{
+    // A tile that takes a second or more to decode. Meanwhile a window laid over the viewer
+    // and taken away leaves no hole, and a second right-click is not applied once the tile
+    // shows; asked to close meanwhile, the viewer ends without waiting for the decoding.
+    QImage big(6144, 6144, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < big.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    for (const bool closing : {false, true}) {
+        QTemporaryDir folder;
+        QProcess viewer;
+        QPoint origin;
+        const QString window = startViewer(folder, viewer, "Long zoom\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                           QStringLiteral("^Long zoom"), {QStringLiteral("vornex2")}, &origin);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(big.save(folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 90));
+        QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+        const QRgb map = pixelAt(origin + QPoint(100, 100));
+        pointerAt(origin + QPoint(384, 256));
+        xdotool({"click", "3"});
+        QTest::qWait(200);
+        if (closing) {
+            askToClose(window);
+            QVERIFY2(viewer.waitForFinished(5000), "the viewer waited for the decoding");
+            QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(viewer.exitCode(), 0);
+            continue;
+        }
+        // Still decoding: the map shows, and repaints what another window uncovers.
+        QWidget cover;
+        cover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        cover.setGeometry(QRect(origin, QSize(300, 200)));
+        cover.setPalette(QPalette(QColor(255, 0, 255)));
+        cover.setAutoFillBackground(true);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTRY_COMPARE(pixelAt(origin + QPoint(100, 100)), qRgb(255, 0, 255));
+        cover.hide();
+        QTRY_COMPARE(pixelAt(origin + QPoint(100, 100)), map);
+        xdotool({"click", "3"});
+        // The tile shows and stays.
+        QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 20000);
+        const QRgb tile = pixelAt(origin + QPoint(100, 100));
+        QTest::qWait(500);
+        QCOMPARE(pixelAt(origin + QPoint(100, 100)), tile);
+        QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    }
 }
 
 void TestXWindow::cleanupTestCase()
