@@ -226,10 +226,10 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
             continue;
         }
         if (shape.from == shape.to) {
-            // The pane sets the one pixel: its whole cell along a row, `width` rows down.
-            const auto [x0, x1] = cellX(shape.from.x());
+            // The pane sets the one pixel: a dot as wide as a line, square, from its device pixel.
+            const int x0 = cellX(shape.from.x()).first;
             const int y0 = cellY(shape.from.y()).first;
-            fill(x0, x1, y0, y0 + width, colour);
+            fill(x0, x0 + width, y0, y0 + width, colour);
             continue;
         }
         // The line between its end points' device pixels, by the pane's own rule (first end

@@ -56,6 +56,7 @@ private slots:
     void framesEven();
     void shapesOffTheTileLeftOut();
     void denseShapesScaledClean();
+    void dotsSquare();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -414,4 +415,30 @@ void TestScaling::denseShapesScaledClean()
         }
     QVERIFY2(others == 0, qPrintable(QStringLiteral("%1 blended pixels").arg(others)));
     QVERIFY(greens > 0);
+}
+
+void TestScaling::dotsSquare()
+{
+    // An outline edge from a point to itself is a dot: as many pixels across as a line is
+    // wide, both ways, wherever it falls.
+    QImage picture(60, 8, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 60, 80));
+    PicturePane pane;
+    pane.resize(picture.size());
+    ShapeList shapes;
+    for (int x = 2; x < 58; x += 3)
+        shapes.drawLine(QPoint(x, 3), QPoint(x, 3), 0x00FF00);
+    pane.setPicture(picture, shapes.shapes);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    const qreal scale = pane.devicePixelRatio();
+    const int width = qMax(1, qRound(scale));
+    const QImage screen = onScreen(pane);
+    for (int x = 2; x < 58; x += 3) {
+        const QPoint at(int(std::floor(x * scale)), int(std::floor(3 * scale)));
+        const int across = widthAcross(screen, at, QPoint(1, 0), width + 2);
+        const int down = widthAcross(screen, at, QPoint(0, 1), width + 2);
+        QVERIFY2(across == width && down == width,
+                 qPrintable(QStringLiteral("dot at %1: %2 by %3, not %4 square").arg(x).arg(across).arg(down).arg(width)));
+    }
 }
