@@ -205,7 +205,6 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
             std::fill(line + block.left(), line + block.right() + 1, colour);
         }
     };
-    QPainter circles;
     for (const PaneShape &shape : shapes) {
         if (!shape.bounds().intersects(near))
             continue;
@@ -213,16 +212,21 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
         const auto cellX = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.x(), scale) : cell(at, scale); };
         const auto cellY = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.y(), scale) : cell(at, scale); };
         if (shape.kind == PaneShape::Circle) {
-            if (!circles.isActive()) {
-                circles.begin(&overlay);
-                circles.setRenderHint(QPainter::Antialiasing, false);
-                circles.setBrush(Qt::NoBrush);
-            }
-            const auto [x0, x1] = cellX(shape.from.x());
-            const auto [y0, y1] = cellY(shape.from.y());
-            circles.setPen(QPen(QColor(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            const QPointF centre(QPointF(x0 + x1, y0 + y1) / 2.0 - QPointF(origin));
-            circles.drawEllipse(centre, shape.radius * scale, shape.radius * scale);
+            // The ring stands where the pane's own does, by the same cells as the marker's arms:
+            // its pixels on the left and top just outside the cells of the pixels next to the
+            // centre's, on the right and bottom over them, `width` pixels thick.
+            const int r = shape.radius;
+            const QPointF topLeft(cellX(shape.from.x() - r + 1).first - width, cellY(shape.from.y() - r + 1).first - width);
+            const QPointF bottomRight(cellX(shape.from.x() + r).first + width, cellY(shape.from.y() + r).first + width);
+            const QPointF centre = (topLeft + bottomRight) / 2.0;
+            const double outer = (bottomRight.x() - topLeft.x()) / 2.0;
+            const double inner = outer - width;
+            for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y)
+                for (int x = int(topLeft.x()); x < int(bottomRight.x()); ++x) {
+                    const double d = std::hypot(x + 0.5 - centre.x(), (y + 0.5 - centre.y()) * outer / ((bottomRight.y() - topLeft.y()) / 2.0));
+                    if (d >= inner && d < outer)
+                        fill(x, x + 1, y, y + 1, colour);
+                }
             continue;
         }
         if (shape.from == shape.to) {

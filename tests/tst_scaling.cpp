@@ -5,6 +5,7 @@
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
+#include "geometry/spawndrawing.h"
 #include "screencheck.h"
 
 #include <QLineEdit>
@@ -57,6 +58,7 @@ private slots:
     void shapesOffTheTileLeftOut();
     void denseShapesScaledClean();
     void dotsSquare();
+    void armsMeetTheRing();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -440,5 +442,34 @@ void TestScaling::dotsSquare()
         const int down = widthAcross(screen, at, QPoint(0, 1), width + 2);
         QVERIFY2(across == width && down == width,
                  qPrintable(QStringLiteral("dot at %1: %2 by %3, not %4 square").arg(x).arg(across).arg(down).arg(width)));
+    }
+}
+
+void TestScaling::armsMeetTheRing()
+{
+    // The emphasised marker at any scale as at 100%: from the point outwards each red arm runs
+    // straight into the green ring, with nothing between them on any side, and the ring is as
+    // thick there as a line is wide.
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 60, 80));
+    PicturePane pane;
+    pane.resize(picture.size());
+    ShapeList shapes;
+    drawPointMarker(shapes, 19, 20, true);
+    pane.setPicture(picture, shapes.shapes);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    const qreal scale = pane.devicePixelRatio();
+    const int width = qMax(1, qRound(scale));
+    const QImage screen = onScreen(pane);
+    const QPoint centre(int(std::floor(19 * scale)), int(std::floor(20 * scale)));
+    for (const QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+        QPoint p = centre;
+        while (screen.rect().contains(p) && screen.pixel(p) == Red)
+            p += step;
+        QVERIFY2(screen.rect().contains(p) && screen.pixel(p) == Green,
+                 qPrintable(QStringLiteral("towards %1,%2 the arm ends at %3,%4 before anything green")
+                                .arg(step.x()).arg(step.y()).arg(p.x()).arg(p.y())));
+        QCOMPARE(run(screen, p, step, Green), width);
     }
 }
