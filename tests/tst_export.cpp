@@ -273,7 +273,8 @@ void TestExport::program()
     exporter.start(exporterPath(), {"-style", "fusion", "-o", out});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 2);
-    QVERIFY(exporter.readAllStandardError().contains("spawnmap-export: Unknown options: s, t, y, l, e.\nUsage:"));
+    const QByteArray unknown = exporter.readAllStandardError();
+    QVERIFY2(unknown.contains("spawnmap-export: Unknown options: s, t, y, l, e.") && unknown.contains("Usage:"), unknown.constData());
 
     exporter.start(exporterPath(), {"--version"});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
