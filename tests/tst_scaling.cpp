@@ -31,6 +31,20 @@ QImage onScreen(QWidget &window)
     return shot.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// `pane` showing a plain picture of `size` with `shapes` on the run's screen; what the screen
+// shows of it, in device pixels.
+QImage showPlain(PicturePane &pane, QSize size, const ShapeList &shapes)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 60, 80));
+    pane.resize(size);
+    pane.setPicture(picture, shapes.shapes);
+    pane.show();
+    if (!QTest::qWaitForWindowExposed(&pane))
+        return {};
+    return onScreen(pane);
+}
+
 // Distance from `p` to the segment from `a` to `b`.
 double distanceToSegment(QPointF p, QPointF a, QPointF b)
 {
@@ -423,19 +437,14 @@ void TestScaling::dotsSquare()
 {
     // An outline edge from a point to itself is a dot: as many pixels across as a line is
     // wide, both ways, wherever it falls.
-    QImage picture(60, 8, QImage::Format_RGB32);
-    picture.fill(qRgb(40, 60, 80));
-    PicturePane pane;
-    pane.resize(picture.size());
     ShapeList shapes;
     for (int x = 2; x < 58; x += 3)
         shapes.drawLine(QPoint(x, 3), QPoint(x, 3), 0x00FF00);
-    pane.setPicture(picture, shapes.shapes);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    PicturePane pane;
+    const QImage screen = showPlain(pane, QSize(60, 8), shapes);
+    QVERIFY(!screen.isNull());
     const qreal scale = pane.devicePixelRatio();
     const int width = qMax(1, qRound(scale));
-    const QImage screen = onScreen(pane);
     for (int x = 2; x < 58; x += 3) {
         const QPoint at(int(std::floor(x * scale)), int(std::floor(3 * scale)));
         const int across = widthAcross(screen, at, QPoint(1, 0), width + 2);
@@ -450,18 +459,13 @@ void TestScaling::armsMeetTheRing()
     // The emphasised marker at any scale as at 100%: from the point outwards each red arm runs
     // straight into the green ring, with nothing between them on any side, and the ring is as
     // thick there as a line is wide.
-    QImage picture(40, 40, QImage::Format_RGB32);
-    picture.fill(qRgb(40, 60, 80));
-    PicturePane pane;
-    pane.resize(picture.size());
     ShapeList shapes;
     drawPointMarker(shapes, 19, 20, true);
-    pane.setPicture(picture, shapes.shapes);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    PicturePane pane;
+    const QImage screen = showPlain(pane, QSize(40, 40), shapes);
+    QVERIFY(!screen.isNull());
     const qreal scale = pane.devicePixelRatio();
     const int width = qMax(1, qRound(scale));
-    const QImage screen = onScreen(pane);
     const QPoint centre(int(std::floor(19 * scale)), int(std::floor(20 * scale)));
     for (const QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
         QPoint p = centre;
