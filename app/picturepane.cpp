@@ -36,17 +36,19 @@ QRgb fromBgr(int colour)
     return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// Device pixels [first, last) of pane pixel `at` at `scale`.
-std::pair<int, int> cell(int at, qreal scale)
+// Device pixels [first, last) of pane pixel `at` at `scale`, the pane's pixel 0 starting at
+// device position `offset` (where the pane stands in the window): the device pixels that the
+// map's pixel `at` is drawn on.
+std::pair<int, int> cell(int at, qreal scale, qreal offset)
 {
-    return {int(std::floor(at * scale)), int(std::floor((at + 1) * scale))};
+    return {int(std::floor(at * scale + offset)), int(std::floor((at + 1) * scale + offset))};
 }
 
 // The same for a pixel of a point marker around `centre`: laid out from the centre's own
 // device pixel, so that every marker has the same device pixels around its point.
-std::pair<int, int> markerCell(int at, int centre, qreal scale)
+std::pair<int, int> markerCell(int at, int centre, qreal scale, qreal offset)
 {
-    const int origin = int(std::floor(centre * scale));
+    const int origin = cell(centre, scale, offset).first;
     return {origin + qRound((at - centre) * scale), origin + qRound((at + 1 - centre) * scale)};
 }
 
@@ -188,11 +190,11 @@ void PicturePane::setTop(float top)
     move(pos().x(), int(std::lround(top)));
 }
 
-QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale)
+QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale, QPointF offset)
 {
     const int width = qMax(1, qRound(scale));
-    const QPoint origin(cell(area.left(), scale).first, cell(area.top(), scale).first);
-    const QPoint end(cell(area.right(), scale).second, cell(area.bottom(), scale).second);
+    const QPoint origin(cell(area.left(), scale, offset.x()).first, cell(area.top(), scale, offset.y()).first);
+    const QPoint end(cell(area.right(), scale, offset.x()).second, cell(area.bottom(), scale, offset.y()).second);
     QImage overlay(end.x() - origin.x(), end.y() - origin.y(), QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);
     const QRect device = overlay.rect();
@@ -209,8 +211,12 @@ QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRe
         if (!shape.bounds().intersects(near))
             continue;
         const QRgb colour = fromBgr(shape.colour);
-        const auto cellX = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.x(), scale) : cell(at, scale); };
-        const auto cellY = [&](int at) { return shape.inMarker ? markerCell(at, shape.centre.y(), scale) : cell(at, scale); };
+        const auto cellX = [&](int at) {
+            return shape.inMarker ? markerCell(at, shape.centre.x(), scale, offset.x()) : cell(at, scale, offset.x());
+        };
+        const auto cellY = [&](int at) {
+            return shape.inMarker ? markerCell(at, shape.centre.y(), scale, offset.y()) : cell(at, scale, offset.y());
+        };
         if (shape.kind == PaneShape::Circle) {
             // The ring stands where the pane's own does, by the same cells as the marker's arms:
             // its pixels on the left and top just outside the cells of the pixels next to the
@@ -273,9 +279,14 @@ void PicturePane::paintEvent(QPaintEvent *event)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(source), withoutShapes(source));
-    QImage overlay = scaledShapes(m_shapes, area, scale);
+    // The shapes on the device pixels the map's pixels are drawn on, where the pane stands in
+    // the window: its place there, scaled, is seldom a whole device pixel.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF offset(toDevice.dx(), toDevice.dy());
+    QImage overlay = scaledShapes(m_shapes, area, scale, offset);
     overlay.setDevicePixelRatio(scale);
-    painter.drawImage(QPointF(cell(area.left(), scale).first / scale, cell(area.top(), scale).first / scale), overlay);
+    const QPointF corner(cell(area.left(), scale, offset.x()).first, cell(area.top(), scale, offset.y()).first);
+    painter.drawImage(toDevice.inverted().map(corner), overlay);
 }
 
 void PicturePane::mousePressEvent(QMouseEvent *event)

@@ -73,6 +73,7 @@ private slots:
     void denseShapesScaledClean();
     void dotsSquare();
     void armsMeetTheRing();
+    void shapesOnTheirMapSpotAsThePanePans();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -475,5 +476,49 @@ void TestScaling::armsMeetTheRing()
                  qPrintable(QStringLiteral("towards %1,%2 the arm ends at %3,%4 before anything green")
                                 .arg(step.x()).arg(step.y()).arg(p.x()).arg(p.y())));
         QCOMPARE(run(screen, p, step, Green), width);
+    }
+}
+
+void TestScaling::shapesOnTheirMapSpotAsThePanePans()
+{
+    // A line drawn along a column of the map stands on that column's own device pixels, wherever
+    // the pane stands in the window: the shapes come from the same rounding as the map under
+    // them, which a pan never changes.
+    constexpr int Column = 50;
+    QImage picture(120, 60, QImage::Format_RGB32);
+    picture.fill(qRgb(128, 128, 128));
+    for (int y = 0; y < picture.height(); ++y)
+        picture.setPixel(Column, y, qRgb(0, 0, 255));
+    ShapeList shapes;
+    shapes.drawLine(QPoint(Column, 10), QPoint(Column, 30), 0x00FF00);
+    QWidget window;
+    window.resize(160, 60);
+    auto *pane = new PicturePane(&window);
+    pane->resize(picture.size());
+    pane->setPicture(picture, shapes.shapes);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qreal scale = window.devicePixelRatio();
+    for (int left = 0; left < 24; ++left) {
+        pane->move(left, 0);
+        const QImage screen = onScreen(window);
+        // The map column's device pixels, and the line's, half way down the line.
+        const int first = int(std::floor((left + Column) * scale)), last = int(std::ceil((left + Column + 1) * scale)) - 1;
+        const int row = int(std::floor(20 * scale));
+        QList<int> green;
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, row) == Green)
+                green << x;
+        // The map's column is where this takes it to be: the bluest pixel below the line.
+        const int below = int(std::floor(50 * scale));
+        int bluest = 0;
+        for (int x = 1; x < screen.width(); ++x)
+            if (qBlue(screen.pixel(x, below)) - qRed(screen.pixel(x, below)) > qBlue(screen.pixel(bluest, below)) - qRed(screen.pixel(bluest, below)))
+                bluest = x;
+        QVERIFY2(bluest >= first && bluest <= last, qPrintable(QStringLiteral("pane at %1: the map's column drawn at %2, not %3 to %4")
+                                                                   .arg(left).arg(bluest).arg(first).arg(last)));
+        QVERIFY2(!green.isEmpty() && green.first() >= first && green.last() <= qMax(last, first + qMax(1, qRound(scale)) - 1),
+                 qPrintable(QStringLiteral("pane at %1: the line at device columns %2 to %3, the map's column at %4 to %5")
+                                .arg(left).arg(green.value(0)).arg(green.value(green.size() - 1)).arg(first).arg(last)));
     }
 }
