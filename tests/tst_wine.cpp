@@ -370,12 +370,22 @@ void TestWine::exporterInAConsole()
         QProcess terminal;
         terminal.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
         QVERIFY(terminal.waitForFinished(120000));
-        const QString text = QString::fromUtf8(terminal.readAllStandardOutput()).remove(u'\r').trimmed();
+        // Wine's console hides and shows the cursor around a program's output.
+        static const QRegularExpression controls(QStringLiteral("\\x1b\\[[0-9;?]*[A-Za-z]"));
+        const QString text = QString::fromUtf8(terminal.readAllStandardOutput()).remove(controls).remove(u'\r').trimmed();
         QVERIFY2(text.startsWith(QLatin1String(r.expected)), qPrintable(text));
         QVERIFY2(*r.expected || text.isEmpty(), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("QFontDatabase")) && !text.contains(QLatin1String("qt-6")), qPrintable(text));
     }
     QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("view.png"))));
+    // Qt's own messages, made to go to standard error even where no console is: none.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    const Run piped = run(exporter, {QStringLiteral("--graph"), QStringLiteral("graph.txt"), QStringLiteral("-o"), QStringLiteral("out.png")},
+                          folder.path(), environment);
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(piped.errors, QString());
 }
 
 void TestWine::exporterNeverOverItsInputs()
