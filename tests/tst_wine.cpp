@@ -373,8 +373,10 @@ void TestWine::exporterInAConsole()
         // Wine's console hides and shows the cursor around a program's output.
         static const QRegularExpression controls(QStringLiteral("\\x1b\\[[0-9;?]*[A-Za-z]"));
         const QString text = QString::fromUtf8(terminal.readAllStandardOutput()).remove(controls).remove(u'\r').trimmed();
-        QVERIFY2(text.startsWith(QLatin1String(r.expected)), qPrintable(text));
-        QVERIFY2(*r.expected || text.isEmpty(), qPrintable(text));
+        if (*r.expected)
+            QVERIFY2(text.startsWith(QLatin1String(r.expected)), qPrintable(text));
+        else
+            QVERIFY2(text.isEmpty(), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("QFontDatabase")) && !text.contains(QLatin1String("qt-6")), qPrintable(text));
     }
     QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("view.png"))));
