@@ -1,6 +1,7 @@
 // Runs the real viewer in a real X window (under Xvfb), moves the real pointer with xdotool
 // and reads the screen's pixels.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -324,8 +325,11 @@ void TestXWindow::aliveDuringLongZoom()
         xdotool({"click", "3"});
         QTest::qWait(200);
         if (closing) {
+            QElapsedTimer closed;
+            closed.start();
             askToClose(window);
             QVERIFY2(viewer.waitForFinished(5000), "the viewer waited for the decoding");
+            qInfo("ended %lld ms after the close request", closed.elapsed());
             QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
             QCOMPARE(viewer.exitCode(), 0);
             continue;
