@@ -8,7 +8,6 @@
 #include <QImageReader>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 
 namespace {
@@ -109,9 +108,12 @@ void TileDecoding::start()
         } catch (...) {
             picture.set_exception(std::current_exception());
         }
-        // Once the picture is there: a loop waiting for it wakes and finds it ready.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
+        // Once the picture is there: a loop waiting for it wakes and finds it ready. Either
+        // that loop asked before this point and is woken, or it finds the picture ready.
+        m_ready = true;
+        if (m_wake)
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
     });
 }
 
@@ -123,7 +125,12 @@ TileDecoding::~TileDecoding()
 
 bool TileDecoding::ready() const
 {
-    return !m_picture.valid() || m_picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return m_ready;
+}
+
+void TileDecoding::wakeWhenReady()
+{
+    m_wake = true;
 }
 
 void TileDecoding::cancel()

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -31,9 +32,11 @@ public:
 
     // The size the header gives.
     QSize size() const { return m_size; }
-    // Whether the picture is decoded (or failed), so that take() returns at once. The thread
-    // posts an empty event to the application when it ends, to wake a loop that waits for it.
+    // Whether the picture is decoded (or failed), so that take() returns at once.
     bool ready() const;
+    // Asks the thread to post an empty event to the application when it ends, so that an event
+    // loop waiting on ready() wakes up for it.
+    void wakeWhenReady();
     // Ends the decoding early: the reading stops where it is. take() then gives what was
     // decoded, if anything.
     void cancel();
@@ -53,5 +56,7 @@ private:
     QString m_where;
     QSize m_size;
     std::future<QImage> m_picture;
+    std::atomic<bool> m_ready = false;
+    std::atomic<bool> m_wake = false;
     std::thread m_thread;   // last: it is joined first, while the reader is still there
 };

@@ -70,6 +70,7 @@ ZoomWait waitForTile(QWidget *window, TileDecoding &decoding)
         return {};
     InputDuringZoom input(window);
     // The decoding's thread posts an event when it ends, which wakes this loop.
+    decoding.wakeWhenReady();
     while (!decoding.ready() && !input.result.givenUp)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return input.result;
