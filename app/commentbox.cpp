@@ -3,6 +3,7 @@
 #include "boxframe.h"
 #include "fonts.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -12,13 +13,7 @@ CommentBox::CommentBox(QWidget *parent)
     setReadOnly(true);
     // The user can select but not change the text; the caret shows where the keys select from.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont fixed(commentFontFamily());
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPixelSize(13);
-    fixed.setWeight(QFont::Normal);
-    // Full hinting gives the whole 8-pixel advance that the box widths are made for.
-    fixed.setHintingPreference(QFont::PreferFullHinting);
-    setFont(fixed);
+    fitFontToScreen();
     // One pixel of frame and two of margin on each side: 91 characters fit in 8 x 91 + 9.
     // Above the text the margin is one pixel only, so a single line fits the 19-pixel box
     // with its descenders clear of the frame; beside it the second pixel is a viewport
@@ -54,6 +49,8 @@ void CommentBox::setComment(QString comment)
 // frame.
 bool CommentBox::event(QEvent *event)
 {
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
+        fitFontToScreen();
     const bool handled = QPlainTextEdit::event(event);
     keepFirstColumn();
     return handled;
@@ -64,6 +61,13 @@ bool CommentBox::viewportEvent(QEvent *event)
     const bool handled = QPlainTextEdit::viewportEvent(event);
     keepFirstColumn();
     return handled;
+}
+
+void CommentBox::fitFontToScreen()
+{
+    const QFont fitting = commentFont(devicePixelRatio());
+    if (font() != fitting || font().letterSpacing() != fitting.letterSpacing())
+        setFont(fitting);
 }
 
 void CommentBox::keepFirstColumn()

@@ -21,4 +21,6 @@ protected:
 
 private:
     void keepFirstColumn();
+    // The font for the screen the box is on (see commentFont()).
+    void fitFontToScreen();
 };

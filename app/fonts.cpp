@@ -1,7 +1,14 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
 #include <QResource>
+#include <QTextLayout>
+
+#include <cmath>
 
 void loadEmbeddedFonts()
 {
@@ -25,6 +32,21 @@ QString commentFontFamily()
     return QStringLiteral("DejaVu Sans Mono");
 }
 
+QFont commentFont(qreal ratio)
+{
+    QFont font(commentFontFamily());
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    font.setWeight(QFont::Normal);
+    if (ratio == 1.0) {
+        font.setHintingPreference(QFont::PreferFullHinting);
+        return font;
+    }
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, CommentCharacterWidth - QFontMetricsF(font).horizontalAdvance(u'M'));
+    return font;
+}
+
 QString hintFontFamily()
 {
     return QStringLiteral("DejaVu Sans");
@@ -37,4 +59,33 @@ QFont hintFont()
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setWordSpacing(-1);
     return font;
+}
+
+void drawLineSpacedAsAt100(QPainter &painter, const QRect &box, const QString &text, const QFont &font)
+{
+    if (!painter.device() || painter.device()->devicePixelRatio() == 1.0) {
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        return;
+    }
+    // Laid out without a paint device, the font measures as on a plain screen.
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(box.width());
+    layout.endLayout();
+    // Centred as drawText() centres it; on a plain screen the hinted font's ascent is a whole
+    // pixel, rounded up, while a scaled screen's layout gives it unrounded: the baseline stays
+    // where it is at 100%.
+    const qreal top = box.top() + (box.height() - line.height()) / 2 + std::ceil(line.ascent()) - line.ascent();
+    QFont unhinted = font;
+    unhinted.setHintingPreference(QFont::PreferVerticalHinting);
+    const QRawFont glyphs = QRawFont::fromFont(unhinted);
+    for (QGlyphRun run : layout.glyphRuns()) {
+        run.setRawFont(glyphs);
+        painter.drawGlyphRun(QPointF(box.left(), top), run);
+    }
 }

@@ -23,7 +23,5 @@ void HintBox::paintEvent(QPaintEvent *)
     painter.fillRect(box, palette().color(QPalette::Active, QPalette::Base));
     paintBoxFrame(painter, *this, palette().color(QPalette::Active, QPalette::Mid));
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    painter.setFont(font());
-    painter.drawText(box.adjusted(TextLeft, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     text());
+    drawLineSpacedAsAt100(painter, box.adjusted(TextLeft, 1, -1, -1), text(), font());
 }

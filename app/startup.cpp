@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "fonts.h"
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
 #include "spawn/spawnfile.h"
@@ -59,7 +60,7 @@ void placeTerritory(WindowState &state, PointList &points)
 
 std::pair<int, std::optional<int>> commentBoxSize(qsizetype length)
 {
-    const qint64 w = 8 * qint64(length) + 9;
+    const qint64 w = CommentCharacterWidth * qint64(length) + 9;
     if (w > 1474)
         return {737, 51};
     if (w > 737)

@@ -2,6 +2,7 @@
 // to 2.5): every line is the same number of screen pixels wide wherever it falls and unbroken
 // at any slope, in pure colour, and at 100% the screen shows the pane's picture pixel for pixel.
 #include "app/commentbox.h"
+#include "app/fonts.h"
 #include "app/picturepane.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
@@ -13,8 +14,12 @@
 #include <QPolygon>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +60,73 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b)
     return std::hypot(d.x(), d.y());
 }
 
+// How much red ink each column of `area` (device pixels of `picture`) holds: per pixel the
+// share of the way from the white ground to the red text, by how much redder than green it
+// is (so the boxes' grey and black frames hold none), summed down the column and at most.
+struct ColumnInk {
+    QList<double> sum, most;
+    double middle = 0;   // the ink's middle row, from the area's top edge, in device pixels
+};
+ColumnInk columnInk(const QImage &picture, const QRect &area, QColor ink)
+{
+    const auto redness = [](QColor c) { return double(c.red() - c.green()); };
+    ColumnInk columns;
+    double all = 0, rows = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        double sum = 0, most = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const double share = std::clamp(redness(picture.pixelColor(x, y)) / redness(ink), 0.0, 1.0);
+            sum += share;
+            most = std::max(most, share);
+            rows += share * (y - area.top() + 0.5);
+        }
+        columns.sum << sum;
+        columns.most << most;
+        all += sum;
+    }
+    columns.middle = all > 0 ? rows / all : 0;
+    return columns;
+}
+
+// Where the letters of a line of text stand: `plain` is the text at 100%, `scaled` the same at
+// `scale`, whose first device column starts `lead` logical pixels into the line. The letters are the runs of columns at least half
+// inked at 100%, parted in the middle of the gaps between them; each letter's place is the
+// centre of its ink. Returns for each letter how far it stands, in device pixels, from where
+// its place at 100% times the scale puts it.
+QList<double> lettersOffPlace(const ColumnInk &plain, const ColumnInk &scaled, double scale, double lead)
+{
+    QList<double> bounds{0};
+    for (qsizetype x = 1; x < plain.most.size(); ++x)
+        if (plain.most[x] >= 0.5 && plain.most[x - 1] < 0.5 && bounds.size() > 0) {
+            qsizetype gap = x - 1;
+            while (gap > 0 && plain.most[gap - 1] < 0.5)
+                --gap;
+            if (gap > 0)
+                bounds << (gap + x) / 2.0;
+        }
+    bounds << double(plain.most.size());
+    const auto centres = [&](const QList<double> &ink, double pixel, double first) {
+        QList<double> weight(bounds.size() - 1), moment(bounds.size() - 1);
+        for (qsizetype x = 0; x < ink.size(); ++x) {
+            const double at = first + (x + 0.5) / pixel;   // logical columns
+            const auto letter = std::upper_bound(bounds.begin(), bounds.end(), at) - bounds.begin() - 1;
+            if (letter >= 0 && letter < weight.size()) {
+                weight[letter] += ink[x];
+                moment[letter] += ink[x] * at;
+            }
+        }
+        QList<double> centre;
+        for (qsizetype i = 0; i < weight.size(); ++i)
+            centre << (weight[i] > 0 ? moment[i] / weight[i] : 0);
+        return centre;
+    };
+    const QList<double> at100 = centres(plain.sum, 1, 0), atScale = centres(scaled.sum, scale, lead);
+    QList<double> off;
+    for (qsizetype i = 0; i < at100.size(); ++i)
+        off << (atScale[i] - at100[i]) * scale;
+    return off;
+}
+
 } // namespace
 
 class TestScaling : public QObject {
@@ -74,6 +146,9 @@ private slots:
     void dotsSquare();
     void armsMeetTheRing();
     void shapesOnTheirMapSpotAsThePanePans();
+    void lettersSpacedAsAt100_data();
+    void lettersSpacedAsAt100();
+    void commentLinesAsAt100();
 };
 
 void TestScaling::linesAlikeEverywhere_data()
@@ -261,7 +336,8 @@ void TestScaling::movedToScaledScreen()
     }
     if (!plain || !scaled)
         QSKIP("needs a 100% screen and a 150% screen");
-    const QByteArray spawn = emphasised ? Spawn + "Total,1\r\n" : Spawn;
+    // With a comment, whose font the scaled screen changes.
+    const QByteArray spawn = (emphasised ? Spawn + "Total,1\r\n" : Spawn) + "Comentario,Lobo gris de las colinas\r\n";
     const auto open = [&](FormFixture &f, QScreen *screen) {
         // The shapes are drawn as the window starts, on that screen.
         QVERIFY(f.load(spawn, {QStringLiteral("vornex2")}, screen) == 0);
@@ -521,4 +597,94 @@ void TestScaling::shapesOnTheirMapSpotAsThePanePans()
                  qPrintable(QStringLiteral("pane at %1: the line at device columns %2 to %3, the map's column at %4 to %5")
                                 .arg(left).arg(green.value(0)).arg(green.value(green.size() - 1)).arg(first).arg(last)));
     }
+}
+
+// Letters at any scale keep the spacing they have at 100%, scaled: hinted one by one at the
+// scaled size, glyphs snap to whole device pixels and a small font's spacing goes uneven
+// ("Zoo m In" at 125%). A row of stems shows the placing alone: every stem is the same glyph,
+// so wherever one stands off its place by more than the others, it was moved; the hint's and
+// the comment's own texts show it as the user reads them.
+void TestScaling::lettersSpacedAsAt100_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("spread");     // how far apart the letters' offsets may lie
+    QTest::addColumn<double>("neighbours"); // how far apart two neighbours' offsets may lie
+    // Stems stand off their places alike; letters of other shapes a little differently, as
+    // their 100% shapes were hinted to whole pixels.
+    QTest::newRow("hint, stems") << "Text2" << QString(36, u'l') << 0.4 << 0.4;
+    QTest::newRow("hint, zoom in") << "Text2" << "Zoom In ( click Derecho )" << 1.0 << 0.6;
+    QTest::newRow("hint, zoom out") << "Text2" << "Zoom Out ( click derecho )" << 1.0 << 0.6;
+    QTest::newRow("comment, stems") << "Text1" << QString(40, u'l') << 0.4 << 0.4;
+    QTest::newRow("comment, words") << "Text1" << "Lobo gris de las colinas, nivel 12" << 1.0 << 0.6;
+}
+
+void TestScaling::lettersSpacedAsAt100()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(double, spread);
+    QFETCH(double, neighbours);
+    FormFixture f;
+    const bool hint = box == u"Text2";
+    QCOMPARE(f.load(Spawn + (hint ? QByteArray() : "Comentario," + text.toUtf8() + "\r\n")), 0);
+    Form1 &w = *f.form;
+    QWidget *control = hint ? static_cast<QWidget *>(w.Text2) : static_cast<QWidget *>(w.Text1);
+    if (hint)
+        w.Text2->setText(text);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const qreal scale = w.devicePixelRatio();
+    if (qFuzzyCompare(scale, 1.0))
+        QSKIP("the screen is not scaled");
+    // The box in its logical pixels; at 100% as the box paints itself on a plain screen, at
+    // scale as the screen shows it.
+    const QRect line = control->rect();
+    QImage plain(control->size(), QImage::Format_RGB32);
+    if (!hint)
+        w.Text1->setFont(commentFont(1.0));
+    control->render(&plain);
+    if (!hint)
+        w.Text1->setFont(commentFont(scale));
+    const QRect onWindow = line.translated(control->mapTo(&w, QPoint()));
+    const QRect device(QPoint(int(std::ceil(onWindow.left() * scale)), int(std::ceil(onWindow.top() * scale))),
+                       QPoint(int(std::floor((onWindow.right() + 1) * scale)) - 1, int(std::floor((onWindow.bottom() + 1) * scale)) - 1));
+    const QColor ink = hint ? control->palette().color(QPalette::Disabled, QPalette::Text)
+                            : control->palette().color(QPalette::Active, QPalette::Text);
+    const ColumnInk at100 = columnInk(plain, line, ink);
+    // The line's left edge may fall inside a device pixel; the scaled columns start after it.
+    const ColumnInk atScale = columnInk(onScreen(w), device, ink);
+    const QList<double> off = lettersOffPlace(at100, atScale, scale, device.left() / scale - onWindow.left());
+    QVERIFY2(off.size() >= text.simplified().remove(u' ').size() / 2, qPrintable(QString::number(off.size())));
+    const auto [least, most] = std::minmax_element(off.begin(), off.end());
+    double worstNeighbours = 0;
+    for (qsizetype i = 1; i < off.size(); ++i)
+        worstNeighbours = std::max(worstNeighbours, std::abs(off[i] - off[i - 1]));
+    QString offsets;
+    for (double d : off)
+        offsets += QString::number(d, 'f', 2) + u' ';
+    QVERIFY2(*most - *least <= spread, qPrintable(QStringLiteral("letters off their places by %1").arg(offsets)));
+    QVERIFY2(worstNeighbours <= neighbours, qPrintable(QStringLiteral("letters off their places by %1").arg(offsets)));
+    // The hint, drawn glyph by glyph, stays at its height too: the ink's middle row where the
+    // 100% one is, scaled (the comment's lines are the text control's own).
+    if (hint) {
+        const double off = device.top() - onWindow.top() * scale + atScale.middle - at100.middle * scale;
+        QVERIFY2(std::abs(off) <= 0.5, qPrintable(QStringLiteral("the line's middle %1 device pixels off").arg(off)));
+    }
+}
+
+// On a scaled screen the comment's characters are spaced to the same 8 pixels as at 100%, so
+// its lines break where they break at 100%: 91 characters to a line of the widest box.
+void TestScaling::commentLinesAsAt100()
+{
+    FormFixture f;
+    QCOMPARE(f.load(Spawn + "Comentario," + QByteArray(200, 'x') + "\r\n"), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QTextLayout *layout = w.Text1->document()->firstBlock().layout();
+    QStringList starts;
+    for (int i = 0; i < layout->lineCount(); ++i)
+        starts << QString::number(layout->lineAt(i).textStart());
+    QCOMPARE(starts.join(u' '), QStringLiteral("0 91 182"));
 }
