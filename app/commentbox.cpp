@@ -66,7 +66,7 @@ bool CommentBox::viewportEvent(QEvent *event)
 void CommentBox::fitFontToScreen()
 {
     const QFont fitting = commentFont(devicePixelRatio());
-    if (font() != fitting || font().letterSpacing() != fitting.letterSpacing())
+    if (font() != fitting)
         setFont(fitting);
 }
 

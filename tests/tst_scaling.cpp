@@ -88,16 +88,16 @@ ColumnInk columnInk(const QImage &picture, const QRect &area, QColor ink)
     return columns;
 }
 
-// Where the letters of a line of text stand: `plain` is the text at 100%, `scaled` the same at
-// `scale`, whose first device column starts `lead` logical pixels into the line. The letters are the runs of columns at least half
-// inked at 100%, parted in the middle of the gaps between them; each letter's place is the
-// centre of its ink. Returns for each letter how far it stands, in device pixels, from where
-// its place at 100% times the scale puts it.
+// Where the letters of a line of text stand: `plain` is the line at 100%, `scaled` the same at
+// `scale`, its first device column starting `lead` logical pixels into the line. The letters
+// are the runs of columns at least half inked at 100%, parted in the middle of the gaps
+// between them; a letter's place is the centre of its ink. Returns for each letter how far it
+// stands, in device pixels, from its place at 100% times the scale.
 QList<double> lettersOffPlace(const ColumnInk &plain, const ColumnInk &scaled, double scale, double lead)
 {
     QList<double> bounds{0};
     for (qsizetype x = 1; x < plain.most.size(); ++x)
-        if (plain.most[x] >= 0.5 && plain.most[x - 1] < 0.5 && bounds.size() > 0) {
+        if (plain.most[x] >= 0.5 && plain.most[x - 1] < 0.5) {
             qsizetype gap = x - 1;
             while (gap > 0 && plain.most[gap - 1] < 0.5)
                 --gap;
@@ -637,8 +637,8 @@ void TestScaling::lettersSpacedAsAt100()
     const qreal scale = w.devicePixelRatio();
     if (qFuzzyCompare(scale, 1.0))
         QSKIP("the screen is not scaled");
-    // The box in its logical pixels; at 100% as the box paints itself on a plain screen, at
-    // scale as the screen shows it.
+    // The box in its logical pixels; at 100% as the box paints itself on a plain screen (the
+    // comment in the font it has there), at scale as the screen shows it.
     const QRect line = control->rect();
     QImage plain(control->size(), QImage::Format_RGB32);
     if (!hint)
@@ -668,8 +668,8 @@ void TestScaling::lettersSpacedAsAt100()
     // The hint, drawn glyph by glyph, stays at its height too: the ink's middle row where the
     // 100% one is, scaled (the comment's lines are the text control's own).
     if (hint) {
-        const double off = device.top() - onWindow.top() * scale + atScale.middle - at100.middle * scale;
-        QVERIFY2(std::abs(off) <= 0.5, qPrintable(QStringLiteral("the line's middle %1 device pixels off").arg(off)));
+        const double lower = device.top() - onWindow.top() * scale + atScale.middle - at100.middle * scale;
+        QVERIFY2(std::abs(lower) <= 0.5, qPrintable(QStringLiteral("the line's middle %1 device pixels lower").arg(lower)));
     }
 }
 
