@@ -49,6 +49,7 @@ void CommentBox::setComment(QString comment)
 // frame.
 bool CommentBox::event(QEvent *event)
 {
+    // Qt tells every widget of a window that has moved to another screen, whose scale may differ.
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
         fitFontToScreen();
     const bool handled = QPlainTextEdit::event(event);
