@@ -687,4 +687,26 @@ void TestScaling::commentLinesAsAt100()
     for (int i = 0; i < layout->lineCount(); ++i)
         starts << QString::number(layout->lineAt(i).textStart());
     QCOMPARE(starts.join(u' '), QStringLiteral("0 91 182"));
+    // As the screen shows it: the last line's ink ends in its 18th character cell (the text
+    // starts 3 pixels into the box).
+    const qreal scale = w.devicePixelRatio();
+    const QImage screen = onScreen(w);
+    const QRect box(w.Text1->mapTo(&w, QPoint()), w.Text1->size());
+    const auto red = [&](int x, int y) {
+        const QColor c = screen.pixelColor(x, y);
+        return c.red() - c.green() > 128;
+    };
+    int lastRow = -1;
+    for (int y = int(box.top() * scale); y < int((box.bottom() + 1) * scale); ++y)
+        for (int x = int(box.left() * scale); x < int((box.right() + 1) * scale) && lastRow != y; ++x)
+            if (red(x, y))
+                lastRow = y;
+    QVERIFY(lastRow >= 0);
+    int right = -1;
+    for (int x = int(box.left() * scale); x < int((box.right() + 1) * scale); ++x)
+        if (red(x, lastRow))
+            right = x;
+    const double ends = (right + 1) / scale - box.left();
+    QVERIFY2(ends > 3 + 17 * CommentCharacterWidth && ends <= 3 + 18 * CommentCharacterWidth + 1,
+             qPrintable(QStringLiteral("the last line's ink ends %1 pixels into the box").arg(ends)));
 }
