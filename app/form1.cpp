@@ -208,16 +208,10 @@ Form1::SpawnReading Form1::readSpawn()
         return read;
     }
     try {
-        StartupLayout layout;
-        layout.innerWidth = width();
-        layout.innerHeight = height();
-        layout.vScrollWidth = VScroll1->width();
-        layout.hScrollHeight = HScroll1->height();
-        layout.hScrollMax = qint16(HScroll1->maximum());
-        layout.vScrollMax = qint16(VScroll1->maximum());
-        // Read once: both passes go over the same bytes.
+        // Read once: both passes go over the same bytes. The sizes are the window's as designed:
+        // its controls keep them in a window made larger.
         const SpawnFile spawn(graphPath());
-        read.result = runStartup(m_state, [&] { return spawn; }, read.shapes, layout);
+        read.result = runStartup(m_state, [&] { return spawn; }, read.shapes);
     } catch (const SpawnError &error) {
         read.status = 1;
         read.report = error.report();
@@ -442,7 +436,9 @@ QString Form1::pointerPosition() const
 
 bool Form1::openTile(qint16 column, qint16 row)
 {
-    const WindowLayout layout{width(), height(), VScroll2->width(), HScroll2->height()};
+    // The controls keep their designed places in a window made larger, so the tile's bars
+    // reach its last column and row at any window size.
+    const WindowLayout layout;
     bool busy = false;
     const auto restorePointer = qScopeGuard([&] {
         if (busy)

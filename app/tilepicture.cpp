@@ -12,6 +12,9 @@
 
 namespace {
 
+// Megabytes Qt may allocate for one picture: the largest tile's 32-bit pixels.
+std::atomic<int> tileAllocationLimit = int(MaxTilePixels * 4 / (1024 * 1024)) + 1;
+
 SpawnError badPicture(const QImageReader &reader, const QString &what, const QString &where)
 {
     const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
@@ -21,7 +24,7 @@ SpawnError badPicture(const QImageReader &reader, const QString &what, const QSt
 // The tile's size from its header, checked; the reader is then set to allocate just that.
 QSize checkedSize(QImageReader &reader, const QString &where)
 {
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid())
         throw badPicture(reader, QStringLiteral("cannot be read as a picture"), where);
     const qint64 pixels = qint64(size.width()) * size.height();
@@ -34,7 +37,10 @@ QSize checkedSize(QImageReader &reader, const QString &where)
     // a reader's own: it is raised once, before any tile is read, to the largest tile's 32-bit
     // pixels; each tile's own size was checked above.
     static std::once_flag raised;
-    std::call_once(raised, [] { QImageReader::setAllocationLimit(int(MaxTilePixels * 4 / (1024 * 1024)) + 1); });
+    std::call_once(raised, [] { QImageReader::setAllocationLimit(tileAllocationLimit); });
+    // A picture the reader turns a quarter round comes out with its sides swapped.
+    if (reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        size.transpose();
     return size;
 }
 
@@ -55,6 +61,12 @@ std::unique_ptr<QFile> openedTile(const QString &path, const QString &shown)
 }
 
 } // namespace
+
+void setTileAllocationLimit(int megabytes)
+{
+    tileAllocationLimit = megabytes;
+    QImageReader::setAllocationLimit(megabytes);
+}
 
 // The tile's file as the decoder reads it, with a way to stop the reading from another thread:
 // once cancelled, every read fails and the decoder ends soon after.
@@ -84,21 +96,27 @@ TileDecoding::TileDecoding(const QString &path)
     : m_where(QDir::toNativeSeparators(path))
 {
     m_device = openedTile(path, m_where);
-    start();
+    readHeader();
 }
 
 TileDecoding::TileDecoding(std::unique_ptr<QIODevice> device, const QString &where)
     : m_device(std::move(device))
     , m_where(where)
 {
-    start();
+    readHeader();
 }
 
-void TileDecoding::start()
+void TileDecoding::readHeader()
 {
     m_source = std::make_unique<Source>(m_device.get());
     m_reader = std::make_unique<QImageReader>(m_source.get());
     m_size = checkedSize(*m_reader, m_where);
+}
+
+void TileDecoding::decode()
+{
+    if (m_thread.joinable())
+        return;
     // From here on only the thread touches the reader and its device, until take().
     std::promise<QImage> picture;
     m_picture = picture.get_future();
@@ -140,5 +158,6 @@ void TileDecoding::cancel()
 
 QImage TileDecoding::take()
 {
+    decode();
     return m_picture.get();
 }

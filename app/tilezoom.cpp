@@ -8,6 +8,22 @@
 
 #include <exception>
 
+namespace {
+
+// What the picture's size alone decides: the scroll maxima and the tile's size.
+void sizeTile(ZoomedTile &zoomed, QSize size, const QString &where, const WindowLayout &layout)
+{
+    locateErrors([&] { return where; }, [&] {
+        const QString maximum = QStringLiteral("a tile scroll maximum");
+        zoomed.hScrollMax = roundTo16(double(size.width()) - layout.innerWidth + layout.vScrollWidth, maximum);
+        zoomed.vScrollMax = roundTo16(double(size.height()) - layout.innerHeight + layout.hScrollHeight, maximum);
+        zoomed.state.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
+        zoomed.state.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
+    });
+}
+
+} // namespace
+
 ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn,
                        const WindowLayout &layout)
 {
@@ -15,13 +31,7 @@ ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &wher
     zoomed.name = regionName(state.AnchorX, state.AnchorY);
     WindowState &next = zoomed.state;
     next = state;
-    locateErrors([&] { return where; }, [&] {
-        const QString maximum = QStringLiteral("a tile scroll maximum");
-        zoomed.hScrollMax = roundTo16(double(size.width()) - layout.innerWidth + layout.vScrollWidth, maximum);
-        zoomed.vScrollMax = roundTo16(double(size.height()) - layout.innerHeight + layout.hScrollHeight, maximum);
-        next.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
-        next.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
-    });
+    sizeTile(zoomed, size, where, layout);
     next.setTileOrigin(next.AnchorX, next.AnchorY);
     // Only what can show on the tile is kept; every record is still read and checked.
     ShapeList shapes(size);
@@ -34,8 +44,12 @@ ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &wher
 std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
                                    const WindowLayout &layout, const DecodingWait &wait)
 {
-    // The spawn's errors wait for the decoding's, which come first.
+    // A size the tile cannot have is known from the header: reported without decoding a
+    // picture that may take seconds and gigabytes.
     ZoomedTile zoomed;
+    sizeTile(zoomed, decoding.size(), decoding.where(), layout);
+    decoding.decode();
+    // The spawn's errors wait for the decoding's, which come first.
     std::exception_ptr prepareError;
     try {
         zoomed = prepareZoom(state, decoding.size(), decoding.where(), spawn, layout);

@@ -577,6 +577,36 @@ void TestForm1::stretchedWindow()
     // The map still shows where it did.
     QCOMPARE(w.Picture1->image().pixel(708 - 3, 1208), qRgb(0, 255, 0));
     QCOMPARE(shot.pixel(int((384 - 3) * scale), int(256 * scale)), qRgb(0, 255, 0));
+
+    // A tile's bars still reach its last column and row: End on a 2000 by 1000 tile whose
+    // last 40 columns and rows are blue shows them in the columns and rows before the bars.
+    QVERIFY(QDir::setCurrent(f.folder.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("maps")));
+    QImage tile(2000, 1000, QImage::Format_RGB32);
+    tile.fill(QColor(128, 128, 128));
+    QPainter(&tile).fillRect(1960, 0, 40, 1000, Qt::blue);
+    QPainter(&tile).fillRect(0, 960, 2000, 40, Qt::blue);
+    QVERIFY(tile.save(QStringLiteral("maps/20_17.jpg"), "JPEG", 95));
+    QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, w.Picture1->mapTo(&w, QPoint(800, 1300)));
+    QVERIFY(w.Picture2->isVisible());
+    for (QScrollBar *bar : {w.HScroll2, w.VScroll2}) {
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_End);
+    }
+    const QImage end = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto blue = [&](int x, int y) {
+        const QColor c = end.pixelColor(int((x + 0.5) * scale), int((y + 0.5) * scale));
+        return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+    };
+    int blueColumns = 0, blueRows = 0;
+    for (int x = 700; x < 752; ++x)
+        blueColumns += blue(x, 200);
+    for (int y = 440; y < 496; ++y)
+        blueRows += blue(200, y);
+    // Window columns 711 to 750 and rows 456 to 495, give or take the picture's compression at
+    // the edge; the bar's maximum counts a row more than navigation's visible area.
+    QVERIFY2(blueColumns >= 39 && blueRows >= 39, qPrintable(QStringLiteral("%1 columns, %2 rows").arg(blueColumns).arg(blueRows)));
+    QVERIFY(blue(750, 200) && !blue(709, 200) && blue(200, 495) && !blue(200, 454));
 }
 
 void TestForm1::spawnNotAFile_data()

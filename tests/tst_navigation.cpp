@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -47,6 +48,7 @@ private slots:
     void truncatedTileShowsWhatDecodes();
     void realWorldTiles_data();
     void realWorldTiles();
+    void headerDecidesZoom();
     void zoomErrors_data();
     void zoomErrors();
     void bigTileOpens();
@@ -744,6 +746,29 @@ void TestNavigation::zoomErrors()
     m_f->writeGraph("T\r\nsin,10000,-20000\r\n");
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QVERIFY(w.Picture2->isVisible());
+}
+
+void TestNavigation::headerDecidesZoom()
+{
+    // Files of under 2 KB whose header says 65308 by 2411: the width alone decides the
+    // report, so nothing is decoded (which took seconds and hundreds of megabytes).
+    open();
+    Form1 &w = *m_f->form;
+    for (const char *file : {"tile-header-65308x2411-a.jpg", "tile-header-65308x2411-b.jpg"}) {
+        QFile::remove(QStringLiteral("maps/20_17.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(":/jpeg/") + QLatin1String(file), QStringLiteral("maps/20_17.jpg")));
+        m_f->reporter.errors.clear();
+        QElapsedTimer clock;
+        clock.start();
+        click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(m_f->reporter.errors.size(), 1);
+        const QString expected = QDir::toNativeSeparators(QStringLiteral("maps/20_17.jpg"));
+        QVERIFY2(m_f->reporter.errors[0].startsWith(QStringLiteral("Overflow: %1 gives a tile scroll maximum 64557, outside -32768..32767").arg(expected)),
+                 qPrintable(m_f->reporter.errors[0]));
+        QVERIFY2(took < 100, qPrintable(QStringLiteral("%1: reported %2 ms after the right-click").arg(QLatin1String(file)).arg(took)));
+        QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    }
 }
 
 void TestNavigation::bigTileOpens()
