@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,20 @@ QByteArray encoded(QSize size, const char *format)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format);
+    return bytes;
+}
+
+// A JPEG of `size` that says it is to be shown turned a quarter round.
+QByteArray turnedJpeg(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(100, 120, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    writer.write(picture);
     return bytes;
 }
 
@@ -74,6 +89,13 @@ void TestTileZoom::zoom_data()
                                            << QPoint(-451, -296);
     QTest::newRow("decodes to another size than its header says")
         << mislabelledIcon(QSize(800, 600)) << spawn << QString() << QSize(800, 600) << QPoint(49, 104);
+    // Its size from the header is turned as the picture will be.
+    QTest::newRow("turned a quarter round") << turnedJpeg(QSize(600, 1200)) << spawn << QString() << QSize(1200, 600)
+                                            << QPoint(449, 104);
+    // The header's size alone decides: the picture is never decoded.
+    QTest::newRow("oversized and undecodable")
+        << corruptPng(QSize(40000, 8)) << spawn
+        << "Overflow: maps/20_17.jpg gives a tile scroll maximum 39249, outside -32768..32767" << QSize() << QPoint();
     QTest::newRow("no tile file") << QByteArray() << spawn << QString() << QSize() << QPoint();
     QTest::newRow("not a picture") << QByteArray("not a picture") << spawn
                                    << "Bad picture: maps/20_17.jpg cannot be read as a picture" << QSize() << QPoint();
