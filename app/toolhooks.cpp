@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -48,13 +50,33 @@ void installToolHooks(Form1 &form)
     const QString screenshot = qEnvironmentVariable("SPAWNMAP_SCREENSHOT");
     if (screenshot.isEmpty())
         return;
-    QTimer::singleShot(1000, &form, [&form, screenshot] {
-        QPixmap shot = form.screen()->grabWindow(form.winId());
-        if (shot.isNull())
-            shot = form.grab();
+    // What the window painted reaches the screen some time after it is shown: soon on an idle
+    // machine, seconds later on a loaded one, later still under Wine. The screen is looked at
+    // until it shows the window's own picture; should it never (another window over it, say),
+    // what it shows after half a minute is saved, and said to be such.
+    auto *poll = new QTimer(&form);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, screenshot, waited = QElapsedTimer()]() mutable {
+        if (!waited.isValid())
+            waited.start();
+        if (!form.isVisible())
+            return;
+        const QImage painted = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // On a scaled screen the two may differ by a part-pixel row or column at the edge.
+        const QRect common = shown.rect() & painted.rect();
+        const bool same = !shown.isNull() && shown.copy(common) == painted.copy(common);
+        const bool late = waited.hasExpired(30000);
+        if (!same && !late)
+            return;
+        poll->stop();
+        const QImage shot = shown.isNull() ? painted : shown;
         const bool saved = shot.save(screenshot);
         const QString said = saved ? QStringLiteral("screenshot saved to ") : QStringLiteral("cannot save screenshot to ");
         writeText(saved ? stdout : stderr, said + QDir::toNativeSeparators(screenshot) + u'\n');
+        if (saved && !same)
+            writeText(stderr, QStringLiteral("the screen did not show the window's picture within 30 s; saved what it showed\n"));
         QCoreApplication::exit(saved ? 0 : 1);
     });
+    poll->start();
 }

@@ -7,5 +7,6 @@ class Form1;
 // - SPAWNMAP_QUIT_ON_FIRST_PAINT: ends the program as soon as its first frame is on the
 //   screen, for the benchmark that compares the viewer's start with a plain program's;
 // - SPAWNMAP_SCREENSHOT=FILE: for machines without a screen of their own (the demo under
-//   Xvfb), saves what the window shows a second after it is shown, says where, and ends.
+//   Xvfb), saves what the screen shows of the window once it shows what the window painted,
+//   however long a loaded machine takes to get there, says where, and ends.
 void installToolHooks(Form1 &form);

@@ -18,13 +18,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,7 @@ private slots:
     void launchMessage_data();
     void launchMessage();
     void errorBox();
+    void demoWindowAsOnLinux_data();
     void demoWindowAsOnLinux();
     void rightClickOpensTile();
     void exporterAsOnLinux_data();
@@ -217,11 +222,33 @@ void TestWine::errorBox()
              qPrintable(result.errors));
 }
 
+void TestWine::demoWindowAsOnLinux_data()
+{
+    QTest::addColumn<int>("busyLoops");
+    QTest::newRow("idle machine") << 0;
+    // A loaded machine: Wine puts the window's first frame on the screen seconds after it is shown.
+    QTest::newRow("four busy loops beside it") << 4;
+}
+
 void TestWine::demoWindowAsOnLinux()
 {
+    QFETCH(int, busyLoops);
     QFile demo(Source + QStringLiteral("/demo/graph.txt"));
     QVERIFY(demo.open(QIODevice::ReadOnly));
     const QByteArray graph = demo.readAll();
+    std::atomic<bool> busy = true;
+    std::vector<std::thread> loops;
+    for (int i = 0; i < busyLoops; ++i)
+        loops.emplace_back([&busy] {
+            volatile unsigned spin = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    const auto stopLoops = qScopeGuard([&] {
+        busy = false;
+        for (std::thread &loop : loops)
+            loop.join();
+    });
     QImage shots[2];
     QVERIFY(windowShots(graph, QString(), shots));
     for (const QImage &shot : shots)
