@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a region tile, through the zoom itself: the tile's
 // checks and decoding, the sizes and scroll maxima it derives and the spawn drawn on it. Every
-// input must end normally or in one of the program's own errors; the tile size cap keeps each
-// input's memory bounded.
+// input must end normally or in one of the program's own errors; the tile size cap and a
+// smaller allocation limit keep each input's memory and time bounded.
 #include "app/tilepicture.h"
 #include "app/tilezoom.h"
 #include "spawn/spawnerror.h"
@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // Qt finds its picture plugins through the application object.
     static QCoreApplication app(*argc, *argv);
+    // Pictures of up to 4096 by 4096 are decoded; a header that promises more than that, and is
+    // not refused for its size, is refused by the decoder at once: decoding such a picture
+    // takes seconds under the sanitizers, and the fuzzer would spend its time on them.
+    setTileAllocationLimit(64);
     return 0;
 }
 
