@@ -19,11 +19,6 @@
 
 namespace {
 
-QString embeddedMapPath()
-{
-    return QStringLiteral(":/spawnmap/worldmap.jpg");
-}
-
 // Colour JPEGs decode to 32-bit pixels.
 constexpr size_t MapBytes = size_t(MapPixelWidth) * MapPixelHeight * 4;
 
@@ -60,7 +55,7 @@ QImage preparedMapPicture()
 void releaseCompressedMap()
 {
 #ifdef Q_OS_LINUX
-    const QResource resource(embeddedMapPath());
+    const QResource resource(QString::fromLatin1(EmbeddedMapPath));
     if (resource.compressionAlgorithm() != QResource::NoCompression || !resource.data())
         return;
     const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -76,7 +71,7 @@ void releaseCompressedMap()
 
 QImage loadWorldMap()
 {
-    QImageReader reader(embeddedMapPath());
+    QImageReader reader(QString::fromLatin1(EmbeddedMapPath));
     // The reader decodes into a picture that already has the map's size and format.
     QImage map = preparedMapPicture();
     if (!reader.read(&map) || map.isNull())
@@ -96,7 +91,7 @@ WorldMapDecoding::WorldMapDecoding()
     // opening the map here, on this thread, does that lookup out of the decoding thread's way
     // and loads the JPEG plugin; the thread is left the decoding alone.
     if (!QCoreApplication::instance())
-        QImageReader(embeddedMapPath()).canRead();
+        QImageReader(QString::fromLatin1(EmbeddedMapPath)).canRead();
     std::promise<QImage> map;
     m_map = map.get_future();
     m_thread = std::thread([map = std::move(map), ready = m_applicationReady.get_future()]() mutable {

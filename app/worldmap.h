@@ -5,7 +5,11 @@
 #include <future>
 #include <thread>
 
-// Decodes the world map carried inside the program (MapPixelWidth by MapPixelHeight).
+// Where the world map is carried inside the program (MapPixelWidth by MapPixelHeight), as a
+// resource name.
+inline constexpr char EmbeddedMapPath[] = ":/spawnmap/worldmap.jpg";
+
+// Decodes the world map carried inside the program.
 QImage loadWorldMap();
 
 // Decodes the world map on a thread of its own from construction on, then the program's icon.

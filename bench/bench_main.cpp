@@ -158,7 +158,7 @@ void decodeWorldMapPlain(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto begin = Clock::now();
-        QImage map = QImageReader(QStringLiteral(":/spawnmap/worldmap.jpg")).read();
+        QImage map = QImageReader(QString::fromLatin1(EmbeddedMapPath)).read();
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
         benchmark::DoNotOptimize(map.constBits());
     }

@@ -4,6 +4,8 @@
 // decoding anything: the least a program with a window of that size can do. It ends as soon
 // as that window's first frame is painted, the way the viewer does under
 // SPAWNMAP_QUIT_ON_FIRST_PAINT.
+#include "app/worldmap.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -56,7 +58,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const bool empty = argc == 2 && qstrcmp(argv[1], "--empty") == 0;
-    QImage map = empty ? QImage() : QImage(QStringLiteral(":/spawnmap/worldmap.jpg"));
+    QImage map = empty ? QImage() : QImage(QString::fromLatin1(EmbeddedMapPath));
     if (map.isNull() && !empty) {
         std::fprintf(stderr, "spawnmap-plainmap: cannot decode the embedded map\n");
         return 1;

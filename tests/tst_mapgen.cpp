@@ -41,7 +41,7 @@ void TestMapgen::tilesCutWhereClicksGo()
     for (int c = FirstRegionColumn; c < FirstRegionColumn + RegionColumns; ++c) {
         for (int r = FirstRegionRow; r < FirstRegionRow + RegionRows; ++r) {
             const QString name = regionName(qint16(c), qint16(r));
-            const QImage tile(folder.filePath(QStringLiteral("maps/%1.jpg").arg(name)));
+            const QImage tile(regionTilePath(folder.filePath(QStringLiteral("maps")), qint16(c), qint16(r)));
             QCOMPARE(tile.size(), QSize(Size, Size));
             // The outermost pixels all round, but for the name in the bottom-right corner.
             for (int i = 0; i < Size; ++i) {

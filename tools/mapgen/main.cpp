@@ -441,7 +441,7 @@ int runTiles(const QString &mapPath, const QString &outDir, int size)
                 drawLabel(p, QPointF(size - margin - fm.horizontalAdvance(name), size - margin - fm.descent()),
                           name, font, 150);
             }
-            if (auto err = writeImage(tile, dir.filePath(name + QStringLiteral(".jpg")), "jpg"))
+            if (auto err = writeImage(tile, regionTilePath(outDir, regionColumn(c), regionRow(r)), "jpg"))
                 return fail(*err);
             ++written;
         }
