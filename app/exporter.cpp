@@ -44,8 +44,7 @@ QImage renderView(Form1 &form, const ExportOptions &options)
         return form.Picture2->image();
     }
     if (options.view)
-        return form.Picture1->image().copy(form.HScroll1->value(), form.VScroll1->value(), Form1::VisibleWidth,
-                                           Form1::VisibleHeight);
+        return form.visiblePicture();
     return form.Picture1->image();
 }
 
@@ -57,7 +56,7 @@ QString exportUsage()
         "Usage: spawnmap-export [--graph FILE] [--view] [--tile COLUMN_ROW] [--maps DIR] -o OUT.png\n"
         "Writes the picture that spawnmap draws for a spawn file as PNG.\n"
         "  --graph FILE       spawn file (default: graph.txt beside this program)\n"
-        "  --view             only the 751 by 497 area the viewer shows at start\n"
+        "  --view             only the 752 by 496 area the viewer shows at start\n"
         "  --tile COLUMN_ROW  that region tile, e.g. 20_17, with the spawn at tile scale\n"
         "  --maps DIR         folder of the region tiles (default: maps)\n"
         "  -o, --output FILE  the PNG to write\n"

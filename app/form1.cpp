@@ -9,6 +9,7 @@
 #include "reporter.h"
 #include "scrollbar.h"
 #include "spawn/spawnfile.h"
+#include "windowdesign.h"
 #include "zoomwait.h"
 
 #include <QClipboard>
@@ -31,8 +32,8 @@
 namespace {
 
 // Overview drag bounds: the map's size less the visible area.
-constexpr float MapDragBoundX = MapPixelWidth - Form1::VisibleWidth;
-constexpr float MapDragBoundY = MapPixelHeight - Form1::VisibleHeight;
+constexpr float MapDragBoundX = MapPixelWidth - WindowDesign::VisibleWidth;
+constexpr float MapDragBoundY = MapPixelHeight - WindowDesign::VisibleHeight;
 
 const QString HintZoomOut = QStringLiteral("Zoom Out ( click derecho )");
 const QString HintZoomIn = QStringLiteral("Zoom In ( click derecho )");
@@ -85,12 +86,12 @@ void Form1::createControls(QImage worldMap)
     setFont(hintFont());
     setWindowTitle(QStringLiteral("Vornex Map"));
     setWindowIcon(programIcon());
-    setFixedSize(WindowInnerWidth, WindowInnerHeight);
+    setFixedSize(WindowDesign::Inner);
 
     // The controls stand in the inner area as designed: a window made larger than that (by a
     // tiling window manager, say) shows its own background around it, and no pane past the bars.
     QWidget *const area = new QWidget(this);
-    area->setGeometry(0, 0, WindowInnerWidth, WindowInnerHeight);
+    area->setGeometry(QRect(QPoint(0, 0), WindowDesign::Inner));
 
     // Created bottom first, so each new control stacks above the ones before it.
     Image1 = new QLabel(area);
@@ -114,19 +115,20 @@ void Form1::createControls(QImage worldMap)
     Picture2->hide();
 
     Frame1 = new QFrame(area);
-    Frame1->setGeometry(752, 480, 17, 33);
+    // In the corner between the bars, below the hint.
+    Frame1->setGeometry(WindowDesign::VerticalBar.x(), 480, WindowDesign::BarBreadth, 33);
     Frame1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Frame1->setAutoFillBackground(true);
 
-    VScroll1 = makeBar(Qt::Vertical, 1476, QRect(752, 0, 17, 497), true, area);
-    HScroll1 = makeBar(Qt::Horizontal, 1642, QRect(0, 496, 753, 17), true, area);
+    VScroll1 = makeBar(Qt::Vertical, WindowDesign::MapVScrollMax, WindowDesign::VerticalBar, true, area);
+    HScroll1 = makeBar(Qt::Horizontal, WindowDesign::MapHScrollMax, WindowDesign::HorizontalBar, true, area);
 
     Text2 = new HintBox(QStringLiteral("Zoom In ( click Derecho )"), area);
     Text2->setGeometry(624, 480, 129, 17);
     Text2->setPalette(redText(Text2->palette()));
 
-    HScroll2 = makeBar(Qt::Horizontal, 32767, QRect(0, 496, 753, 17), false, area);
-    VScroll2 = makeBar(Qt::Vertical, 32767, QRect(752, 0, 17, 497), false, area);
+    HScroll2 = makeBar(Qt::Horizontal, WindowDesign::TileScrollMax, WindowDesign::HorizontalBar, false, area);
+    VScroll2 = makeBar(Qt::Vertical, WindowDesign::TileScrollMax, WindowDesign::VerticalBar, false, area);
 
     Text1 = new CommentBox(area);
     Text1->setGeometry(8, 8, 49, 19);
@@ -353,8 +355,8 @@ void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
         return;
     guarded([&] {
         // The tile's bounds follow the pane's current size.
-        dragStep(Picture2, HScroll2, VScroll2, float(Picture2->width()) - VisibleWidth,
-                 float(Picture2->height()) - VisibleHeight, X, Y);
+        dragStep(Picture2, HScroll2, VScroll2, float(Picture2->width()) - WindowDesign::VisibleWidth,
+                 float(Picture2->height()) - WindowDesign::VisibleHeight, X, Y);
     });
 }
 
@@ -403,7 +405,7 @@ void Form1::keyboardZoom()
 
 QPoint Form1::pointedAt() const
 {
-    const QRect visible(0, 0, VisibleWidth, VisibleHeight);
+    const QRect visible(0, 0, WindowDesign::VisibleWidth, WindowDesign::VisibleHeight);
     const QPoint at = mapFromGlobal(QCursor::pos());
     if (!visible.contains(at) || (Text1->isVisible() && Text1->geometry().contains(at))
         || Text2->geometry().contains(at))
@@ -413,17 +415,17 @@ QPoint Form1::pointedAt() const
 
 PicturePane *Form1::shownPane() const
 {
-    if (Picture2->isVisible())
+    // As the window shows it, or will once shown: the exporter copies from a window never shown.
+    if (Picture2->isVisibleTo(this))
         return Picture2;
-    return Picture1->isVisible() ? Picture1 : nullptr;
+    return Picture1->isVisibleTo(this) ? Picture1 : nullptr;
 }
 
 QImage Form1::visiblePicture() const
 {
-    // All that the bars leave free of the window shows the pane: columns 0 to 751, rows 0 to
-    // 495. Navigation's visible area, a column narrower and a row taller, is not what shows.
+    // What shows, not navigation's visible area, a column narrower and a row taller.
     const PicturePane *pane = shownPane();
-    const QRect shown = QRect(-pane->pos(), QSize(VScroll1->x(), HScroll1->y())) & pane->image().rect();
+    const QRect shown = QRect(-pane->pos(), WindowDesign::ShownArea) & pane->image().rect();
     return pane->image().copy(shown);
 }
 
@@ -436,9 +438,6 @@ QString Form1::pointerPosition() const
 
 bool Form1::openTile(qint16 column, qint16 row)
 {
-    // The controls keep their designed places in a window made larger, so the tile's bars
-    // reach its last column and row at any window size.
-    const WindowLayout layout;
     bool busy = false;
     const auto restorePointer = qScopeGuard([&] {
         if (busy)
@@ -456,8 +455,10 @@ bool Form1::openTile(qint16 column, qint16 row)
         if (!Picture2->isVisible())
             Picture2->setPicture(QImage());
     };
-    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), layout,
-                                                    beforeDecoding, [&](TileDecoding &decoding) {
+    // The tile is worked out for the window as designed: its bars reach the tile's last column
+    // and row in a window made larger too.
+    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), beforeDecoding,
+                                                    [&](TileDecoding &decoding) {
                                                         waited = waitForTile(this, decoding);
                                                         return !waited.givenUp;
                                                     });

@@ -27,11 +27,6 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    // The visible part of a pane (window pixels): the inner width less the vertical bar, and
-    // the height of the vertical bars.
-    static constexpr int VisibleWidth = 751;
-    static constexpr int VisibleHeight = 497;
-
     // `arguments` is the command line without the program name; `graphPath` is the spawn
     // file (graph.txt in the program's folder). `worldMap` is the decoded embedded world map.
     Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,

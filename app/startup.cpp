@@ -4,6 +4,7 @@
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
 #include "spawn/spawnfile.h"
+#include "windowdesign.h"
 
 #include <array>
 
@@ -74,8 +75,7 @@ QString launchMessageText()
                           "La funcion del mapa se accede desde el boton 'Mapa' en la solapa 'NPC'");
 }
 
-StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map,
-                         const StartupLayout &layout)
+StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map)
 {
     state.Dragging = 0;
     PointList points;
@@ -92,8 +92,8 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
     }
 
     StartupResult result;
-    result.hScrollMax = layout.hScrollMax;
-    result.vScrollMax = layout.vScrollMax;
+    result.hScrollMax = WindowDesign::MapHScrollMax;
+    result.vScrollMax = WindowDesign::MapVScrollMax;
     SpawnFile file = open();
     bool titleDone = false;
     while (file.readLine(line)) {
@@ -106,10 +106,9 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
         fields.assign(line, file.displayName(), file.lineNumber());
         if (!result.mapShown) {
             result.mapShown = true;
-            result.hScrollMax = roundTo16(double(layout.mapWidth) - layout.innerWidth + layout.vScrollWidth,
-                                          QStringLiteral("a scroll maximum"));
-            result.vScrollMax = roundTo16(double(layout.mapHeight) - layout.innerHeight + layout.hScrollHeight,
-                                          QStringLiteral("a scroll maximum"));
+            const QString maximum = QStringLiteral("a scroll maximum");
+            result.hScrollMax = roundTo16(WindowDesign::scrollMaximum(MapPixelWidth, WindowDesign::Inner.width()), maximum);
+            result.vScrollMax = roundTo16(WindowDesign::scrollMaximum(MapPixelHeight, WindowDesign::Inner.height()), maximum);
             state.setMapConstants();
         }
         // Shapes are placed for the centring as they are drawn.
@@ -148,8 +147,8 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
         if (p.y() > maxRow) maxRow = p.y();
     }
     locateErrors([&] { return file.displayName() + QStringLiteral(": centring the view"); }, [&] {
-        state.AnchorX = centre(minColumn, maxColumn, layout.innerWidth, QStringLiteral("a horizontal scroll value"));
-        state.AnchorY = centre(minRow, maxRow, layout.innerHeight, QStringLiteral("a vertical scroll value"));
+        state.AnchorX = centre(minColumn, maxColumn, WindowDesign::Inner.width(), QStringLiteral("a horizontal scroll value"));
+        state.AnchorY = centre(minRow, maxRow, WindowDesign::Inner.height(), QStringLiteral("a vertical scroll value"));
     });
     if (state.AnchorX > result.hScrollMax) state.AnchorX = result.hScrollMax;
     if (state.AnchorX < 1) state.AnchorX = 1;

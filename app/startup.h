@@ -11,14 +11,6 @@
 
 class Canvas;
 
-// The live sizes that start-up reads from the window (window pixels).
-struct StartupLayout : WindowLayout {
-    int mapWidth = MapPixelWidth;     // Picture1 as read back after sizing
-    int mapHeight = MapPixelHeight;
-    qint16 hScrollMax = 1642; // the bars' maxima before start-up sets them
-    qint16 vScrollMax = 1476;
-};
-
 // What start-up leaves for the window to show. Everything is in window pixels.
 struct StartupResult {
     std::optional<QString> caption;     // unset: the file was empty, the design caption stays
@@ -34,9 +26,9 @@ struct StartupResult {
 
 // Both passes over the spawn file and the centring: sets the marker style, reads the
 // caption, comment and geometry, draws every marker and outline on `map` (map pixels) and
-// works out the centred scroll values. Raises SpawnError where the program must stop.
-StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map,
-                         const StartupLayout &layout = {});
+// works out the centred scroll values, for the window as designed. Raises SpawnError where the
+// program must stop.
+StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map);
 
 // Width and height (window pixels) of the comment box for a comment of `length` characters;
 // the height is unset when the box keeps the one it has.

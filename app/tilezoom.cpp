@@ -3,6 +3,7 @@
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
 #include "tilepicture.h"
+#include "windowdesign.h"
 
 #include <QFileInfo>
 
@@ -11,12 +12,12 @@
 namespace {
 
 // What the picture's size alone decides: the scroll maxima and the tile's size.
-void sizeTile(ZoomedTile &zoomed, QSize size, const QString &where, const WindowLayout &layout)
+void sizeTile(ZoomedTile &zoomed, QSize size, const QString &where)
 {
     locateErrors([&] { return where; }, [&] {
         const QString maximum = QStringLiteral("a tile scroll maximum");
-        zoomed.hScrollMax = roundTo16(double(size.width()) - layout.innerWidth + layout.vScrollWidth, maximum);
-        zoomed.vScrollMax = roundTo16(double(size.height()) - layout.innerHeight + layout.hScrollHeight, maximum);
+        zoomed.hScrollMax = roundTo16(WindowDesign::scrollMaximum(size.width(), WindowDesign::Inner.width()), maximum);
+        zoomed.vScrollMax = roundTo16(WindowDesign::scrollMaximum(size.height(), WindowDesign::Inner.height()), maximum);
         zoomed.state.TileWidth = roundTo16(size.width(), QStringLiteral("a tile width"));
         zoomed.state.TileHeight = roundTo16(size.height(), QStringLiteral("a tile height"));
     });
@@ -24,14 +25,13 @@ void sizeTile(ZoomedTile &zoomed, QSize size, const QString &where, const Window
 
 } // namespace
 
-ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn,
-                       const WindowLayout &layout)
+ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn)
 {
     ZoomedTile zoomed;
     zoomed.name = regionName(state.AnchorX, state.AnchorY);
     WindowState &next = zoomed.state;
     next = state;
-    sizeTile(zoomed, size, where, layout);
+    sizeTile(zoomed, size, where);
     next.setTileOrigin(next.AnchorX, next.AnchorY);
     // Only what can show on the tile is kept; every record is still read and checked.
     ShapeList shapes(size);
@@ -42,17 +42,17 @@ ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &wher
 }
 
 std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
-                                   const WindowLayout &layout, const DecodingWait &wait)
+                                   const DecodingWait &wait)
 {
     // A size the tile cannot have is known from the header: reported without decoding a
     // picture that may take seconds and gigabytes.
     ZoomedTile zoomed;
-    sizeTile(zoomed, decoding.size(), decoding.where(), layout);
+    sizeTile(zoomed, decoding.size(), decoding.where());
     decoding.decode();
     // The spawn's errors wait for the decoding's, which come first.
     std::exception_ptr prepareError;
     try {
-        zoomed = prepareZoom(state, decoding.size(), decoding.where(), spawn, layout);
+        zoomed = prepareZoom(state, decoding.size(), decoding.where(), spawn);
     } catch (const SpawnError &) {
         prepareError = std::current_exception();
     }
@@ -63,7 +63,7 @@ std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decod
     QImage picture = decoding.take();
     // A picture that decodes to another size than its header said is drawn on again.
     if (picture.size() != decoding.size())
-        zoomed = prepareZoom(state, picture.size(), decoding.where(), spawn, layout);
+        zoomed = prepareZoom(state, picture.size(), decoding.where(), spawn);
     else if (prepareError)
         std::rethrow_exception(prepareError);
     zoomed.picture = std::move(picture);
@@ -71,8 +71,8 @@ std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decod
 }
 
 std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint16 row, const QString &mapsFolder,
-                                         const QString &graphPath, const WindowLayout &layout,
-                                         const std::function<void()> &beforeDecoding, const DecodingWait &wait)
+                                         const QString &graphPath, const std::function<void()> &beforeDecoding,
+                                         const DecodingWait &wait)
 {
     state.AnchorX = column;
     state.AnchorY = row;
@@ -82,5 +82,5 @@ std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint
     if (beforeDecoding)
         beforeDecoding();
     TileDecoding decoding(path);
-    return zoomTile(state, decoding, [&] { return SpawnFile(graphPath); }, layout, wait);
+    return zoomTile(state, decoding, [&] { return SpawnFile(graphPath); }, wait);
 }

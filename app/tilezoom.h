@@ -23,11 +23,10 @@ struct ZoomedTile {
     QString name;                     // "20_17"
 };
 
-// What the zoom works out for a tile picture of `size` (`where` names the tile in errors):
-// the scroll maxima, the tile's size and origin, and the spawn read from `spawn` and drawn
+// What the zoom works out for a tile picture of `size` (`where` names the tile in errors), for
+// the window as designed: the scroll maxima, the tile's size and origin, and the spawn read from `spawn` and drawn
 // in tile pixels. All but the picture.
-ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn,
-                       const WindowLayout &layout);
+ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &where, const SpawnFileOpener &spawn);
 
 // Waits for a tile's picture while it decodes; false when the user gave the zoom up meanwhile.
 using DecodingWait = std::function<bool(TileDecoding &)>;
@@ -38,7 +37,7 @@ using DecodingWait = std::function<bool(TileDecoding &)>;
 // stop: the picture's errors before the spawn's, as the tile comes first. Empty when `wait`
 // says the zoom was given up: the decoding is then cut short.
 std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decoding, const SpawnFileOpener &spawn,
-                                   const WindowLayout &layout, const DecodingWait &wait = {});
+                                   const DecodingWait &wait = {});
 
 // A right-click's zoom onto region tile `column`_`row` of `mapsFolder`, with the spawn of
 // `graphPath`. The anchors of `state` take the chosen tile even when it has no file; the
@@ -46,6 +45,5 @@ std::optional<ZoomedTile> zoomTile(const WindowState &state, TileDecoding &decod
 // tile has no file or the zoom was given up. `beforeDecoding` runs once the file is known to
 // be there; `wait` as for zoomTile().
 std::optional<ZoomedTile> openRegionTile(WindowState &state, qint16 column, qint16 row, const QString &mapsFolder,
-                                         const QString &graphPath, const WindowLayout &layout,
-                                         const std::function<void()> &beforeDecoding = {},
+                                         const QString &graphPath, const std::function<void()> &beforeDecoding = {},
                                          const DecodingWait &wait = {});

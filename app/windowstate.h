@@ -3,18 +3,6 @@
 #include "geometry/mapgeometry.h"
 #include "spawn/spawnrecord.h"
 
-// The window's inner size as designed (window pixels).
-inline constexpr int WindowInnerWidth = 768;
-inline constexpr int WindowInnerHeight = 513;
-
-// The live sizes that start-up and the zoom read from the window (window pixels).
-struct WindowLayout {
-    int innerWidth = WindowInnerWidth;
-    int innerHeight = WindowInnerHeight;
-    int vScrollWidth = 17;    // width of the shown pane's vertical bar
-    int hScrollHeight = 17;   // height of its horizontal bar
-};
-
 // The window's shared state besides its controls: the geometry fields and transforms, the
 // fields of the line being handled, the drag state and the marker style.
 struct WindowState : MapGeometry {

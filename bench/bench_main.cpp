@@ -8,6 +8,7 @@
 #include "app/reporter.h"
 #include "app/startviewer.h"
 #include "app/tilezoom.h"
+#include "app/windowdesign.h"
 #include "app/worldmap.h"
 #include "spawn/spawnfile.h"
 
@@ -48,8 +49,8 @@ constexpr benchmark::IterationCount FormLoadRounds = 60;
 constexpr benchmark::IterationCount DragSteps = 3000;
 
 // The visible part of a pane, window pixels.
-constexpr int VisibleWidth = Form1::VisibleWidth;
-constexpr int VisibleHeight = Form1::VisibleHeight;
+constexpr int VisibleWidth = WindowDesign::VisibleWidth;
+constexpr int VisibleHeight = WindowDesign::VisibleHeight;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -305,8 +306,7 @@ void zoomEdges(benchmark::State &state, int records)
     const QString graph = context().fixtures->recordsSpawn(records);
     for (auto _ : state) {
         const auto begin = Clock::now();
-        const ZoomedTile zoomed = prepareZoom(chosen, QSize(1024, 1024), tile, [&] { return SpawnFile(graph); },
-                                              WindowLayout());
+        const ZoomedTile zoomed = prepareZoom(chosen, QSize(1024, 1024), tile, [&] { return SpawnFile(graph); });
         benchmark::DoNotOptimize(zoomed.shapes.data());
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
     }

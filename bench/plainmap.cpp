@@ -4,6 +4,7 @@
 // decoding anything: the least a program with a window of that size can do. It ends as soon
 // as that window's first frame is painted, the way the viewer does under
 // SPAWNMAP_QUIT_ON_FIRST_PAINT.
+#include "app/windowdesign.h"
 #include "app/worldmap.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowTitle(QStringLiteral("Plain map"));
-        setFixedSize(768, 513);
+        setFixedSize(WindowDesign::Inner);
     }
 
 protected:

@@ -71,10 +71,11 @@ void TestExport::pixelsEqualTheViewerPanes()
         expected = viewer.Picture1->image();
     } else if (what == u"view") {
         options.view = true;
-        // What the map pane paints in its visible 751 by 497 area (the window adds its
-        // hint box on top).
-        const QRect visible(-viewer.Picture1->pos(), QSize(751, 497));
+        // What the map pane paints in the 752 by 496 area that the bars leave free, as Ctrl+C
+        // copies it (the window adds its hint box on top).
+        const QRect visible(-viewer.Picture1->pos(), QSize(752, 496));
         expected = viewer.Picture1->grab(visible).toImage();
+        QCOMPARE(viewer.visiblePicture(), expected.convertToFormat(viewer.visiblePicture().format()));
     } else {
         options.tile = QStringLiteral("20_17");
         viewer.setMapsFolder(QStringLiteral("tiles"));

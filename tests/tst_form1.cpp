@@ -1,5 +1,6 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
+#include "app/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
@@ -494,8 +495,8 @@ void TestForm1::outlineVertices()
     // The first vertex in view, whatever the centring made of the outline.
     geometry.MapWorldX(vertices.first().x());
     geometry.MapWorldY(vertices.first().y());
-    w.HScroll1->setValue(geometry.PixelX - Form1::VisibleWidth / 2);
-    w.VScroll1->setValue(geometry.PixelY - Form1::VisibleHeight / 2);
+    w.HScroll1->setValue(geometry.PixelX - WindowDesign::VisibleWidth / 2);
+    w.VScroll1->setValue(geometry.PixelY - WindowDesign::VisibleHeight / 2);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QImage shown = w.grab().toImage();
@@ -506,7 +507,7 @@ void TestForm1::outlineVertices()
         QVERIFY2(w.Picture1->image().pixel(at) == qRgb(0, 255, 0),
                  qPrintable(QStringLiteral("vertex %1,%2").arg(at.x()).arg(at.y())));
         const QPoint onWindow = w.Picture1->mapTo(&w, at);
-        if (QRect(0, 0, Form1::VisibleWidth, Form1::VisibleHeight).contains(onWindow))
+        if (QRect(0, 0, WindowDesign::VisibleWidth, WindowDesign::VisibleHeight).contains(onWindow))
             QCOMPARE(shown.pixel(onWindow), qRgb(0, 255, 0));
     }
 }

@@ -4,6 +4,7 @@
 #include "app/commentbox.h"
 #include "app/fonts.h"
 #include "app/picturepane.h"
+#include "app/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 #include "geometry/spawndrawing.h"
@@ -228,7 +229,7 @@ void TestScaling::linesAlikeEverywhere()
         const QImage picture = w.Picture1->image();
         const QPoint offset = w.Picture1->pos();
         for (int y = 60; y < 480; ++y)
-            for (int x = 0; x < Form1::VisibleWidth; ++x)
+            for (int x = 0; x < WindowDesign::VisibleWidth; ++x)
                 if (screen.pixel(x, y) != picture.pixel(x - offset.x(), y - offset.y()))
                     QFAIL(qPrintable(QStringLiteral("window pixel %1,%2 differs").arg(x).arg(y)));
     }

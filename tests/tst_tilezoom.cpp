@@ -141,7 +141,7 @@ void TestTileZoom::zoom()
     int decodings = 0;
     std::optional<ZoomedTile> zoomed;
     try {
-        zoomed = openRegionTile(state, 20, 17, QStringLiteral("maps"), graphPath, WindowLayout(), [&] { ++decodings; });
+        zoomed = openRegionTile(state, 20, 17, QStringLiteral("maps"), graphPath, [&] { ++decodings; });
         QVERIFY2(report.isEmpty(), "no error");
     } catch (const SpawnError &error) {
         QVERIFY2(!report.isEmpty(), qPrintable(error.report()));
@@ -184,7 +184,7 @@ void TestTileZoom::spawnNotAFile()
         QSKIP("no named pipes here");
     WindowState state;
     try {
-        openRegionTile(state, 20, 17, QStringLiteral("maps"), graph, WindowLayout());
+        openRegionTile(state, 20, 17, QStringLiteral("maps"), graph);
         QFAIL("no error");
     } catch (const SpawnError &error) {
         QCOMPARE(error.report(), QStringLiteral("File access error: cannot read %1 (it is a named pipe, not a file)")

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     state.AnchorY = 17;
     try {
         TileDecoding decoding(std::move(device), QStringLiteral("maps/20_17.jpg"));
-        zoomTile(state, decoding, [] { return SpawnFile(Spawn, QStringLiteral("graph.txt")); }, WindowLayout());
+        zoomTile(state, decoding, [] { return SpawnFile(Spawn, QStringLiteral("graph.txt")); });
     } catch (const SpawnError &) {
     }
     return 0;

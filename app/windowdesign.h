@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// The window as designed: its inner area, where its bars stand, what shows of a pane and the
+// scroll-maximum rule. Start-up, the zoom, the window, the exporter and the benchmark take
+// them from here. A window made larger keeps its controls where they are designed, so nothing
+// is ever worked out from the window's live size.
+namespace WindowDesign {
+
+inline constexpr QSize Inner{768, 513};
+// A scroll bar's breadth: the vertical bars' width, the horizontal bars' height.
+inline constexpr int BarBreadth = 17;
+inline constexpr QRect VerticalBar{752, 0, BarBreadth, 497};
+inline constexpr QRect HorizontalBar{0, 496, 753, BarBreadth};
+// What shows of a pane: all that the bars leave free, columns 0 to 751 and rows 0 to 495.
+inline constexpr QSize ShownArea{VerticalBar.x(), HorizontalBar.y()};
+// The part of a pane that the drag bounds and the keyboard's aim count as visible: the inner
+// width less a bar, and the vertical bar's height (751 by 497): a column narrower and a row
+// taller than what shows.
+inline constexpr int VisibleWidth = Inner.width() - BarBreadth;
+inline constexpr int VisibleHeight = VerticalBar.height();
+// The overview bars' maxima until start-up sets them, and the tile bars' until a zoom does.
+inline constexpr int MapHScrollMax = 1642;
+inline constexpr int MapVScrollMax = 1476;
+inline constexpr int TileScrollMax = 32767;
+
+// The scroll maximum of a pane of `side` pixels on one axis (`inner` the window's inner side
+// on it): what lies past the inner area, plus the breadth of the bar that covers its edge.
+constexpr double scrollMaximum(double side, int inner)
+{
+    return side - inner + BarBreadth;
+}
+
+} // namespace WindowDesign
