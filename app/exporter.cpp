@@ -116,8 +116,8 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
 QImage renderExport(const ExportOptions &options, const QImage &worldMap, QString &error)
 {
     KeepingReporter reporter;
-    Form1 form({QStringLiteral("vornex2")}, options.graphPath, reporter, worldMap);
-    if (form.Form_Load() != 0) {
+    Form1 form({QStringLiteral("vornex2")}, options.graphPath, reporter);
+    if (form.Form_Load([&] { return worldMap; }) != 0) {
         error = reporter.report;
         return {};
     }

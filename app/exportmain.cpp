@@ -2,7 +2,7 @@
 #include "exporter.h"
 #include "platform.h"
 #include "spawn/spawnerror.h"
-#include "startviewer.h"
+#include "startup.h"
 #include "worldmap.h"
 
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "windowdesign.h"
 #include "zoomwait.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
@@ -66,26 +67,26 @@ QString literalTitle(QString title)
 
 } // namespace
 
-Form1::Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
-             QWidget *parent)
+Form1::Form1(QStringList arguments, QString graphPath, Reporter &reporter, QWidget *parent)
     : QWidget(parent)
     , m_arguments(std::move(arguments))
     , m_graphPath(std::move(graphPath))
     , m_reporter(reporter)
 {
-    createControls(std::move(worldMap));
+    // Every window of the program carries its icon; none is shown before this.
+    QApplication::setWindowIcon(programIcon());
+    createControls();
 }
 
 Form1::~Form1() = default;
 
-void Form1::createControls(QImage worldMap)
+void Form1::createControls()
 {
     loadEmbeddedFonts();
     // No control of the window shows text in the system's font; the hint's font is set here
     // first so that the controls, made in it, never load the system's.
     setFont(hintFont());
     setWindowTitle(QStringLiteral("Vornex Map"));
-    setWindowIcon(programIcon());
     setFixedSize(WindowDesign::Inner);
 
     // The controls stand in the inner area as designed: a window made larger than that (by a
@@ -101,7 +102,6 @@ void Form1::createControls(QImage worldMap)
 
     Picture1 = new PicturePane(area);
     Picture1->setGeometry(0, 0, 41, 33);
-    Picture1->setPicture(std::move(worldMap));
     Picture1->hide();
 
     // Panes take the focus from the tab key only, so a click to drag leaves the arrow
@@ -197,9 +197,16 @@ void Form1::createControls(QImage worldMap)
     }
 }
 
-int Form1::Form_Load()
+int Form1::Form_Load(const WorldMapSource &worldMap)
 {
-    return showSpawn(readSpawn());
+    const SpawnReading spawn = readSpawn();
+    try {
+        Picture1->setPicture(worldMap());
+    } catch (const SpawnError &error) {
+        m_reporter.error(error.report());
+        return 1;
+    }
+    return showSpawn(spawn);
 }
 
 Form1::SpawnReading Form1::readSpawn()

@@ -27,30 +27,24 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
+    // Where start-up takes the decoded world map from, once the spawn is read: the viewer's
+    // decoding thread (WorldMapDecoding::take), or a map decoded already. Raises SpawnError
+    // when the map cannot be had.
+    using WorldMapSource = std::function<QImage()>;
+
     // `arguments` is the command line without the program name; `graphPath` is the spawn
-    // file (graph.txt in the program's folder). `worldMap` is the decoded embedded world map.
-    Form1(QStringList arguments, QString graphPath, Reporter &reporter, QImage worldMap,
-          QWidget *parent = nullptr);
+    // file (graph.txt in the program's folder). The program's icon is set here, for every
+    // window of the program, the launch and error boxes included.
+    Form1(QStringList arguments, QString graphPath, Reporter &reporter, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // What reading the spawn at start-up met: the command line's verdict, the error that
-    // stops the program, or what is drawn on the map and applied to the window.
-    struct SpawnReading {
-        int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
-        QString report;   // of status 1
-        StartupResult result;
-        ShapeList shapes;
-    };
-
-    // Runs start-up. 0: the window is ready to show; 2: the launch message was shown;
-    // 1: an error was reported. The window must not be shown unless it returns 0.
-    int Form_Load();
-    // Start-up in two steps, so that the spawn can be read while the map is still being
-    // decoded: readSpawn() checks the command line and reads the spawn file, and reports,
-    // draws and shows nothing; showSpawn() then reports what it met, or draws it on the map
-    // and applies it, and returns what Form_Load() returns.
-    SpawnReading readSpawn();
-    int showSpawn(const SpawnReading &spawn);
+    // Start-up, as the viewer, the exporter, the tests and the benchmark all run it: the spawn
+    // is read while the map may still be decoding; then the map is taken from `worldMap`, and
+    // its own error reported first; then the launch message or the spawn's error is reported,
+    // or the spawn is drawn on the map and applied to the window. 0: the window is ready to
+    // show; 2: the launch message was shown; 1: an error was reported. The window must not be
+    // shown unless it returns 0.
+    int Form_Load(const WorldMapSource &worldMap);
 
     // Event handlers, called by the controls; public so that the program's tools reuse them.
     void HScroll1_Change();
@@ -102,7 +96,20 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void createControls(QImage worldMap);
+    // What reading the spawn at start-up met: the command line's verdict, the error that
+    // stops the program, or what is drawn on the map and applied to the window.
+    struct SpawnReading {
+        int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
+        QString report;   // of status 1
+        StartupResult result;
+        ShapeList shapes;
+    };
+    // Checks the command line and reads the spawn file; reports, draws and shows nothing.
+    SpawnReading readSpawn();
+    // Reports what the reading met, or draws it on the map and applies it.
+    int showSpawn(const SpawnReading &spawn);
+
+    void createControls();
     void applyStartup(const StartupResult &result);
     // Switches the view to a zoomed tile.
     void showTile(ZoomedTile tile);

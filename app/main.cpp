@@ -1,7 +1,7 @@
 #include "form1.h"
 #include "platform.h"
 #include "reporter.h"
-#include "startviewer.h"
+#include "startup.h"
 #include "toolhooks.h"
 #include "worldmap.h"
 
@@ -22,9 +22,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
     worldMap.applicationReady();
     MessageBoxReporter reporter;
-    Form1 form(launchArgs, spawnFileBesideProgram(), reporter, QImage());
+    Form1 form(launchArgs, spawnFileBesideProgram(), reporter);
     reporter.setParent(&form);
-    if (const int status = startViewer(form, worldMap, reporter))
+    if (const int status = form.Form_Load([&] { return worldMap.take(); }))
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);

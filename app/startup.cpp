@@ -6,6 +6,9 @@
 #include "spawn/spawnfile.h"
 #include "windowdesign.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <array>
 
 namespace {
@@ -157,4 +160,9 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
     result.hScrollValue = state.AnchorX;
     result.vScrollValue = state.AnchorY;
     return result;
+}
+
+QString spawnFileBesideProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
 }

@@ -36,3 +36,6 @@ std::pair<int, std::optional<int>> commentBoxSize(qsizetype length);
 
 // The launch message shown when the viewer is not started by the browser.
 QString launchMessageText();
+
+// graph.txt in the running program's folder: where the browser leaves the spawn.
+QString spawnFileBesideProgram();

@@ -6,7 +6,6 @@
 #include "app/form1.h"
 #include "app/picturepane.h"
 #include "app/reporter.h"
-#include "app/startviewer.h"
 #include "app/tilezoom.h"
 #include "app/windowdesign.h"
 #include "app/worldmap.h"
@@ -90,9 +89,8 @@ struct LoadedWindow {
 
     explicit LoadedWindow(const QString &graph, bool shown = true)
     {
-        form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter,
-                                       context().worldMap.copy());
-        if (form->Form_Load() != 0)
+        form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter);
+        if (form->Form_Load([] { return context().worldMap.copy(); }) != 0)
             qFatal("start-up failed on %s: %s", qPrintable(graph), qPrintable(reporter.lastError));
         if (shown) {
             form->show();
@@ -112,8 +110,8 @@ void startUp(benchmark::State &state, const QString &graph)
     for (auto _ : state) {
         const auto begin = Clock::now();
         WorldMapDecoding decoding;
-        auto form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter, QImage());
-        const int status = startViewer(*form, decoding, reporter);
+        auto form = std::make_unique<Form1>(QStringList{QStringLiteral("vornex2")}, graph, reporter);
+        const int status = form->Form_Load([&] { return decoding.take(); });
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
         if (status != 0) {
             state.SkipWithError("start-up did not reach a window ready to show");
@@ -127,9 +125,10 @@ void formLoad(benchmark::State &state, const QString &graph)
 {
     CountingReporter reporter;
     for (auto _ : state) {
-        Form1 form(QStringList{QStringLiteral("vornex2")}, graph, reporter, context().worldMap.copy());
+        Form1 form(QStringList{QStringLiteral("vornex2")}, graph, reporter);
+        QImage map = context().worldMap.copy();
         const auto begin = Clock::now();
-        const int status = form.Form_Load();
+        const int status = form.Form_Load([&] { return std::move(map); });
         state.SetIterationTime(secondsBetween(begin, Clock::now()));
         if (status != 0) {
             state.SkipWithError("start-up failed");

@@ -46,15 +46,18 @@ struct FormFixture {
     }
 
     // Writes graph.txt (unless `graph` is null) and runs start-up, with the window on `screen`
-    // unless that is null; returns its status.
+    // unless that is null and the map from `map` (the map decoded once for all tests unless
+    // given); returns its status.
     int load(const QByteArray &graph, const QStringList &arguments = {QStringLiteral("vornex2")},
-             QScreen *screen = nullptr)
+             QScreen *screen = nullptr, Form1::WorldMapSource map = {})
     {
         if (!graph.isNull())
             writeGraph(graph);
-        form = std::make_unique<Form1>(arguments, folder.filePath(QStringLiteral("graph.txt")), reporter, worldMap());
+        form = std::make_unique<Form1>(arguments, folder.filePath(QStringLiteral("graph.txt")), reporter);
         if (screen)
             form->setScreen(screen);
-        return form->Form_Load();
+        if (!map)
+            map = [] { return worldMap(); };
+        return form->Form_Load(map);
     }
 };

@@ -3,6 +3,7 @@
 #include "app/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
+#include "spawn/spawnerror.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -44,6 +45,8 @@ private slots:
     void outlineVertices();
     void launchMessage_data();
     void launchMessage();
+    void startsAsTheViewer_data();
+    void startsAsTheViewer();
     void startupErrors_data();
     void startupErrors();
     void stretchedWindow();
@@ -54,7 +57,7 @@ private slots:
 void TestForm1::designState()
 {
     FormFixture f;
-    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter, FormFixture::worldMap());
+    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter);
     Form1 &w = *f.form;
     QCOMPARE(w.windowTitle(), QStringLiteral("Vornex Map"));
     QCOMPARE(w.size(), QSize(768, 513));
@@ -95,7 +98,7 @@ void TestForm1::designState()
     QVERIFY(w.Text1->isReadOnly());
     QVERIFY(w.Text1->toPlainText().isEmpty());
     QCOMPARE(w.Text1->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
-    QCOMPARE(w.Picture1->image().size(), QSize(1808, 2616));
+    // The map comes with start-up (startsAsTheViewer); no tile before a zoom.
     QVERIFY(w.Picture2->image().isNull());
 
     // What a screen reader announces.
@@ -156,7 +159,7 @@ void TestForm1::stackingAndTabOrder()
 void TestForm1::commentFont()
 {
     FormFixture f;
-    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter, FormFixture::worldMap());
+    f.form = std::make_unique<Form1>(QStringList{}, QString(), f.reporter);
     const QFont font = f.form->Text1->font();
     QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Mono"));
     QCOMPARE(QFontMetrics(font).horizontalAdvance(QString(80, u'M')), 640);
@@ -532,6 +535,58 @@ void TestForm1::launchMessage()
                          "La funcion del mapa se accede desde el boton 'Mapa' en la solapa 'NPC'"});
     QVERIFY(f.reporter.errors.isEmpty());
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Vornex Map"));
+}
+
+void TestForm1::startsAsTheViewer_data()
+{
+    // Start-up as the viewer runs it, the map decoded on its own thread meanwhile: the map's
+    // own error comes before the launch message and before the spawn's error.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("graph");
+    QTest::addColumn<bool>("mapFails");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("report");   // the one box shown; empty: none
+    const QStringList browser{QStringLiteral("vornex2")};
+    const QString mapError = QStringLiteral("Bad picture: the world map cannot be decoded");
+    const QString launch = QStringLiteral("Debe ejecutar el programa desde el archivo Vornex2.exe\n"
+                                          "La funcion del mapa se accede desde el boton 'Mapa' en la solapa 'NPC'");
+    QTest::newRow("spawn shown") << browser << QByteArray("T\r\nsin,10000,-20000\r\n") << false << 0 << QString();
+    QTest::newRow("launch message") << QStringList() << QByteArray() << false << 2 << launch;
+    QTest::newRow("spawn error") << browser << QByteArray("T\r\nsin,1,x") << false << 1
+                                 << "Type mismatch: graph.txt line 2, field 2 \"x\" is not a number";
+    QTest::newRow("map error before the launch message") << QStringList() << QByteArray() << true << 1 << mapError;
+    QTest::newRow("map error before the spawn's") << browser << QByteArray("T\r\nsin,1,x") << true << 1 << mapError;
+}
+
+void TestForm1::startsAsTheViewer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, graph);
+    QFETCH(bool, mapFails);
+    QFETCH(int, status);
+    QFETCH(QString, report);
+    FormFixture f;
+    WorldMapDecoding decoding;
+    const auto map = [&] {
+        QImage decoded = decoding.take();
+        if (mapFails)
+            throw SpawnError(ErrorKind::BadPicture, QStringLiteral("cannot be decoded"), QStringLiteral("the world map"));
+        return decoded;
+    };
+    QCOMPARE(f.load(graph, arguments, nullptr, map), status);
+    const QStringList shown = f.reporter.launchMessages + f.reporter.errors;
+    QCOMPARE(shown.size(), report.isEmpty() ? 0 : 1);
+    if (!report.isEmpty())
+        QVERIFY2(shown[0].startsWith(report), qPrintable(shown[0]));
+    if (status != 0)
+        return;
+    // The map under the spawn is the one decoded on the thread, with the spawn's marker.
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QCOMPARE(f.form->Picture1->image().size(), QSize(MapPixelWidth, MapPixelHeight));
+    QCOMPARE(f.form->Picture1->image().pixel(708 - 3, 1208), qRgb(0, 255, 0));
+    QCOMPARE(QApplication::windowIcon().cacheKey(), f.form->windowIcon().cacheKey());
+    QVERIFY(!QApplication::windowIcon().isNull());
 }
 
 void TestForm1::startupErrors_data()
