@@ -1,8 +1,7 @@
 #include "picturepane.h"
 
-#include "geometry/linepixels.h"
+#include "geometry/shapepixels.h"
 
-#include <QHash>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,54 +28,6 @@ qint16 shiftCode(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier) code |= 2;
     if (modifiers & Qt::AltModifier) code |= 4;
     return code;
-}
-
-QRgb fromBgr(int colour)
-{
-    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-// Device pixels [first, last) of pane pixel `at` at `scale`, the pane's pixel 0 starting at
-// device position `offset` (where the pane stands in the window): the device pixels that the
-// map's pixel `at` is drawn on.
-std::pair<int, int> cell(int at, qreal scale, qreal offset)
-{
-    return {int(std::floor(at * scale + offset)), int(std::floor((at + 1) * scale + offset))};
-}
-
-// The same for a pixel of a point marker around `centre`: laid out from the centre's own
-// device pixel, so that every marker has the same device pixels around its point.
-std::pair<int, int> markerCell(int at, int centre, qreal scale, qreal offset)
-{
-    const int origin = cell(centre, scale, offset).first;
-    return {origin + qRound((at - centre) * scale), origin + qRound((at + 1 - centre) * scale)};
-}
-
-// The pixels of Qt's 1-pixel ring of `radius` around (0, 0), as the panes have always drawn it.
-const QList<QPoint> &ringPixels(int radius)
-{
-    static QHash<int, QList<QPoint>> rings;
-    const auto found = rings.constFind(radius);
-    if (found != rings.constEnd())
-        return *found;
-    const int side = 2 * radius + 3;
-    QImage mask(side, side, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setBrush(Qt::NoBrush);
-        QPen pen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setCosmetic(true);
-        painter.setPen(pen);
-        painter.drawEllipse(QPoint(radius + 1, radius + 1), radius, radius);
-    }
-    QList<QPoint> pixels;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            if (qAlpha(mask.pixel(x, y)) != 0)
-                pixels << QPoint(x - radius - 1, y - radius - 1);
-    return *rings.insert(radius, pixels);
 }
 
 } // namespace
@@ -142,14 +93,7 @@ void PicturePane::drawIn(const PaneShape &shape)
         }
         pixel = colour;
     };
-    if (shape.kind == PaneShape::Circle) {
-        for (const QPoint &p : ringPixels(shape.radius))
-            plot(shape.from.x() + p.x(), shape.from.y() + p.y());
-        return;
-    }
-    // Qt's own 1-pixel line leaves out whichever end has the larger coordinate, so an edge
-    // drawn leftwards or upwards would lose its first end point: the pixels are ours.
-    forEachLinePixel(shape.from, shape.to, plot);
+    forEachShapePixel(shape, plot);
 }
 
 QImage PicturePane::withoutShapes(const QRect &area) const
@@ -190,76 +134,6 @@ void PicturePane::setTop(float top)
     move(pos().x(), int(std::lround(top)));
 }
 
-QImage PicturePane::scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale, QPointF offset)
-{
-    const int width = qMax(1, qRound(scale));
-    const QPoint origin(cell(area.left(), scale, offset.x()).first, cell(area.top(), scale, offset.y()).first);
-    const QPoint end(cell(area.right(), scale, offset.x()).second, cell(area.bottom(), scale, offset.y()).second);
-    QImage overlay(end.x() - origin.x(), end.y() - origin.y(), QImage::Format_ARGB32_Premultiplied);
-    overlay.fill(Qt::transparent);
-    const QRect device = overlay.rect();
-    const QRect near = area.adjusted(-1, -1, 1, 1);
-    const auto fill = [&](int left, int right, int top, int bottom, QRgb colour) {
-        // Device pixels [left, right) x [top, bottom), absolute.
-        const QRect block = QRect(QPoint(left, top) - origin, QPoint(right - 1, bottom - 1) - origin) & device;
-        for (int y = block.top(); y <= block.bottom(); ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(overlay.scanLine(y));
-            std::fill(line + block.left(), line + block.right() + 1, colour);
-        }
-    };
-    for (const PaneShape &shape : shapes) {
-        if (!shape.bounds().intersects(near))
-            continue;
-        const QRgb colour = fromBgr(shape.colour);
-        const auto cellX = [&](int at) {
-            return shape.inMarker ? markerCell(at, shape.centre.x(), scale, offset.x()) : cell(at, scale, offset.x());
-        };
-        const auto cellY = [&](int at) {
-            return shape.inMarker ? markerCell(at, shape.centre.y(), scale, offset.y()) : cell(at, scale, offset.y());
-        };
-        if (shape.kind == PaneShape::Circle) {
-            // The ring stands where the pane's own does, by the same cells as the marker's arms:
-            // its pixels on the left and top just outside the cells of the pixels next to the
-            // centre's, on the right and bottom over them, `width` pixels thick.
-            const int r = shape.radius;
-            const QPointF topLeft(cellX(shape.from.x() - r + 1).first - width, cellY(shape.from.y() - r + 1).first - width);
-            const QPointF bottomRight(cellX(shape.from.x() + r).first + width, cellY(shape.from.y() + r).first + width);
-            const QPointF centre = (topLeft + bottomRight) / 2.0;
-            const double outer = (bottomRight.x() - topLeft.x()) / 2.0;
-            const double inner = outer - width;
-            for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y)
-                for (int x = int(topLeft.x()); x < int(bottomRight.x()); ++x) {
-                    const double d = std::hypot(x + 0.5 - centre.x(), (y + 0.5 - centre.y()) * outer / ((bottomRight.y() - topLeft.y()) / 2.0));
-                    if (d >= inner && d < outer)
-                        fill(x, x + 1, y, y + 1, colour);
-                }
-            continue;
-        }
-        if (shape.from == shape.to) {
-            // The pane sets the one pixel: a dot as wide as a line, square, from its device pixel.
-            const int x0 = cellX(shape.from.x()).first;
-            const int y0 = cellY(shape.from.y()).first;
-            fill(x0, x0 + width, y0, y0 + width, colour);
-            continue;
-        }
-        // The line between its end points' device pixels, by the pane's own rule (first end
-        // set, last left out), so that each pixel along its run has the next beside it and a
-        // chain of edges meets at every corner; `width` pixels across the run. Stepping pane
-        // pixel by pane pixel instead would leave a row or column out wherever a pane pixel
-        // covers two device pixels.
-        const QPoint a(cellX(shape.from.x()).first, cellY(shape.from.y()).first);
-        const QPoint b(cellX(shape.to.x()).first, cellY(shape.to.y()).first);
-        const bool steep = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
-        forEachLinePixel(a, b, [&](int x, int y) {
-            if (steep)
-                fill(x, x + width, y, y + 1, colour);
-            else
-                fill(x, x + 1, y, y + width, colour);
-        });
-    }
-    return overlay;
-}
-
 void PicturePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -285,7 +159,7 @@ void PicturePane::paintEvent(QPaintEvent *event)
     const QPointF offset(toDevice.dx(), toDevice.dy());
     QImage overlay = scaledShapes(m_shapes, area, scale, offset);
     overlay.setDevicePixelRatio(scale);
-    const QPointF corner(cell(area.left(), scale, offset.x()).first, cell(area.top(), scale, offset.y()).first);
+    const QPointF corner(deviceCell(area.left(), scale, offset.x()).first, deviceCell(area.top(), scale, offset.y()).first);
     painter.drawImage(toDevice.inverted().map(corner), overlay);
 }
 

@@ -35,15 +35,6 @@ public:
     void setLeft(float left);
     void setTop(float top);
 
-    // The shapes over `area` (pane pixels) at device scale `scale`, as a transparent picture
-    // of device pixels whose top-left pixel is that of pane pixel area.topLeft(). Every line
-    // is one unbroken run of device pixels at any slope, max(1, round(scale)) wide across its
-    // run wherever it falls, in pure colour, and every point marker is laid out around its
-    // point's device pixel alike.
-    // `offset` is where the pane's pixel 0 stands on the device (where the pane stands in its
-    // window, scaled).
-    static QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale, QPointF offset = {});
-
 signals:
     // Button and Shift as the window's handlers take them (1 left, 2 right, 4 middle;
     // Shift 1, Ctrl 2, Alt 4); X and Y in the pane's pixels.

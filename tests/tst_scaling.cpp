@@ -7,6 +7,7 @@
 #include "app/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
+#include "geometry/shapepixels.h"
 #include "geometry/spawndrawing.h"
 #include "screencheck.h"
 
@@ -472,7 +473,7 @@ void TestScaling::shapesOffTheTileLeftOut()
     QVERIFY(withKept.grab().toImage() == withAll.grab().toImage());
     for (const qreal scale : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0}) {
         const QRect area(QPoint(0, 0), size);
-        QVERIFY2(PicturePane::scaledShapes(kept.shapes, area, scale) == PicturePane::scaledShapes(all.shapes, area, scale),
+        QVERIFY2(scaledShapes(kept.shapes, area, scale) == scaledShapes(all.shapes, area, scale),
                  qPrintable(QString::number(scale)));
     }
 }
