@@ -1,8 +1,8 @@
 #include "form1.h"
 
 #include "commentbox.h"
+#include "dragrules.h"
 #include "fonts.h"
-#include "geometry/round16.h"
 #include "picturepane.h"
 #include "hintbox.h"
 #include "programicon.h"
@@ -304,28 +304,19 @@ void Form1::guarded(const std::function<void()> &handler)
 
 void Form1::startDrag(PicturePane *pane, float X, float Y)
 {
-    m_state.Dragging = -1;
-    m_state.AnchorX = roundTo16(X, QStringLiteral("a drag anchor"));
-    m_state.AnchorY = roundTo16(Y, QStringLiteral("a drag anchor"));
+    ::startDrag(m_state, X, Y);
     pane->setCursor(Qt::SizeAllCursor);
 }
 
 void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                      float X, float Y)
 {
-    const QString anchor = QStringLiteral("a drag anchor");
-    const float newLeft = X - m_state.AnchorX + pane->left();
-    if (newLeft > 0 || newLeft < -boundX)
-        m_state.AnchorX = roundTo16(X, anchor);
-    else
-        pane->setLeft(newLeft);
-    const float newTop = Y - m_state.AnchorY + pane->top();
-    if (newTop > 0 || newTop < -boundY)
-        m_state.AnchorY = roundTo16(Y, anchor);
-    else
-        pane->setTop(newTop);
-    vBar->setValue(roundTo16(-pane->top(), QStringLiteral("a scroll value")));
-    hBar->setValue(roundTo16(-pane->left(), QStringLiteral("a scroll value")));
+    const DragStep step = ::dragStep(m_state, pane->left(), pane->top(), boundX, boundY, X, Y);
+    pane->setLeft(step.left);
+    pane->setTop(step.top);
+    // Each bar's change handler moves the pane to its whole value.
+    vBar->setValue(step.vValue);
+    hBar->setValue(step.hValue);
 }
 
 void Form1::Picture1_MouseDown(qint16 Button, qint16, float X, float Y)
@@ -379,7 +370,7 @@ void Form1::Picture2_MouseUp(qint16 Button, qint16, float, float)
 void Form1::endDrag()
 {
     // A drag may have begun on the other pane before a zoom or a return.
-    m_state.Dragging = 0;
+    ::endDrag(m_state);
     Picture1->unsetCursor();
     Picture2->unsetCursor();
 }
