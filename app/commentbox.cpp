@@ -4,8 +4,11 @@
 #include "fonts.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 CommentBox::CommentBox(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -31,6 +34,10 @@ CommentBox::CommentBox(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The edit control reckons the lines it can show with a margin below them as well, a pixel
+    // the box has no room for: it would scroll one line more than the text needs, to a blank
+    // line, or away a comment that fits. Whenever it sets the range, the range is cut back.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CommentBox::keepLastLineDown);
     // The menu key goes to the window, which opens the region tile with it.
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -69,6 +76,18 @@ void CommentBox::fitFontToScreen()
     const QFont fitting = commentFont(devicePixelRatio());
     if (font() != fitting)
         setFont(fitting);
+}
+
+void CommentBox::keepLastLineDown()
+{
+    // All lines are alike: one font, one line height.
+    const QTextLayout *layout = document()->firstBlock().layout();
+    const qreal lineHeight = layout && layout->lineCount() > 0 ? layout->lineAt(0).height()
+                                                               : QFontMetricsF(font()).lineSpacing();
+    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight);
+    const int last = qMax(0, document()->lineCount() - shown);
+    if (verticalScrollBar()->maximum() > last)
+        verticalScrollBar()->setMaximum(last);
 }
 
 void CommentBox::keepFirstColumn()

@@ -21,6 +21,8 @@ protected:
 
 private:
     void keepFirstColumn();
+    // Lets the text scroll no further than its last line on the box's last line.
+    void keepLastLineDown();
     // The font for the screen the box is on (see commentFont()).
     void fitFontToScreen();
 };

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -21,6 +22,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <functional>
+
 class TestForm1 : public QObject {
     Q_OBJECT
 
@@ -34,6 +38,8 @@ private slots:
     void commentScrollsByLinesAndSelects();
     void commentLineFeedAndTab_data();
     void commentLineFeedAndTab();
+    void commentShowsWholeLines_data();
+    void commentShowsWholeLines();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -371,6 +377,94 @@ void TestForm1::commentLineFeedAndTab()
     };
     for (int cell = 0; cell < ink.size(); ++cell)
         QVERIFY2(inkIn(cell) == (ink[cell] == u'x'), qPrintable(QStringLiteral("cell %1").arg(cell)));
+}
+
+void TestForm1::commentShowsWholeLines_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<int>("lines");   // the comment's lines; the box shows two or three of them
+    // The box is sized 16 pixels a line plus 3: text that fits, and text one line longer.
+    QTest::newRow("one line") << QByteArray("Aparece de noche junto al rio grande del norte") << 1;
+    QTest::newRow("two full lines") << QByteArray(182, 'x') << 2;
+    QTest::newRow("three full lines") << QByteArray(273, 'x') << 3;
+    QTest::newRow("183 characters") << QByteArray(183, 'x') << 3;
+    QTest::newRow("274 characters") << QByteArray(274, 'x') << 4;
+}
+
+void TestForm1::commentShowsWholeLines()
+{
+    // Whatever the mouse and the keys do, the box shows as many whole lines as it was sized
+    // for, on the lines it shows at rest: text that fits stays put, and longer text goes no
+    // further than its last line on the box's last line.
+    QFETCH(QByteArray, comment);
+    QFETCH(int, lines);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + comment), 0);
+    Form1 &w = *f.form;
+    // A selection painted as the text is, so that the pictures show where the lines stand.
+    QPalette palette = w.Text1->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, palette.color(group, QPalette::Base));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    w.Text1->setPalette(palette);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const int shownLines = (w.Text1->height() - 3) / 16;
+    const QList<InkLine> rest = inkLines(w.Text1->grab().toImage());
+    QCOMPARE(rest.size(), qMin(lines, shownLines));
+    QWindow *window = w.windowHandle();
+    w.Text1->setFocus(Qt::OtherFocusReason);
+    // The text as it shows, without the caret: "rest" as the box first showed it, "end" with
+    // the comment's last line, short, on the box's last line, or where its lines of ink are.
+    const auto shown = [&] {
+        w.HScroll1->setFocus(Qt::OtherFocusReason);
+        const QList<InkLine> ink = inkLines(w.Text1->grab().toImage());
+        w.Text1->setFocus(Qt::OtherFocusReason);
+        if (ink == rest)
+            return QStringLiteral("rest");
+        if (ink.size() == rest.size() && ink.last().right < rest.last().right / 2
+            && std::equal(ink.begin(), ink.end() - 1, rest.begin())
+            && ink.last().top == rest.last().top && ink.last().bottom == rest.last().bottom)
+            return QStringLiteral("end");
+        QStringList bands;
+        for (const InkLine &line : ink)
+            bands << QStringLiteral("rows %1-%2 to column %3").arg(line.top).arg(line.bottom).arg(line.right);
+        return QStringLiteral("%1 lines: %2").arg(ink.size()).arg(bands.join(QStringLiteral(", ")));
+    };
+    // A drag from inside the box to a point beside it, held there while the box scrolls.
+    const auto drag = [&](QPoint to) {
+        const QPoint from = w.Text1->mapTo(&w, QPoint(14, 16));
+        const QPoint past = w.Text1->mapTo(&w, to);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, past);
+        QCursor::setPos(window->mapToGlobal(past));
+        QTest::qWait(500);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, past);
+    };
+    const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window, key, modifiers);
+    };
+    const struct { const char *name; std::function<void()> act; bool toEnd; } steps[] = {
+        {"drag below", [&] { drag(QPoint(300, 80)); }, true},
+        {"ctrl+home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, false},
+        {"page down", [&] { key(Qt::Key_PageDown); }, true},
+        {"up", [&] { key(Qt::Key_Up, {}, 4); }, false},
+        {"ctrl+end", [&] { key(Qt::Key_End, Qt::ControlModifier); }, true},
+        {"drag above", [&] { drag(QPoint(300, -5)); }, false},
+        {"down", [&] { key(Qt::Key_Down, {}, 4); }, true},
+        {"page up", [&] { key(Qt::Key_PageUp); }, false},
+        {"shift+ctrl+end", [&] { key(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier); }, true},
+        {"page down twice", [&] { key(Qt::Key_PageDown, {}, 2); }, true},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        const QString seen = shown();
+        const bool atEnd = step.toEnd && lines > shownLines;
+        QVERIFY2(seen == QLatin1String(atEnd ? "end" : "rest"),
+                 qPrintable(QStringLiteral("after %1: %2").arg(QLatin1String(step.name), seen)));
+    }
 }
 
 void TestForm1::captionAndView()
