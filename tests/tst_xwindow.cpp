@@ -27,6 +27,7 @@ private slots:
     void wheelOverBarAndHint();
     void boxesStandAloneWithIcon();
     void menuKeyFromCommentBox();
+    void commentCaretBlinks();
     void commentDragKeepsItsLine_data();
     void commentDragKeepsItsLine();
     void stretchedWindow();
@@ -244,6 +245,66 @@ void TestXWindow::menuKeyFromCommentBox()
         xdotool({"key", "Tab"});
     xdotool({"key", "Menu"});
     QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::commentCaretBlinks()
+{
+    // Given the focus by the keyboard in a real window, the comment box shows its caret and
+    // hides it by turns at the platform's rate (a second a cycle here); with the focus gone it
+    // shows none.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Blink test\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,texto\r\n",
+                                       QStringLiteral("^Blink test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // Inside the frame of the box, 49 by 19 at (8, 8).
+    const QRect box(origin + QPoint(9, 9), QSize(47, 17));
+    const auto shownBox = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, box.x(), box.y(), box.width(), box.height()).toImage();
+    };
+    const QImage plain = shownBox();
+    // When, over `span` ms, the box began to look otherwise: with a caret, or as `plain`.
+    const auto watch = [&](int span) {
+        QList<std::pair<qint64, bool>> changes;
+        QImage last;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < span) {
+            const QImage now = shownBox();
+            if (now != last) {
+                changes << std::pair(clock.elapsed(), now != plain);
+                last = now;
+            }
+            QTest::qWait(20);
+        }
+        return changes;
+    };
+    const auto describe = [](const QList<std::pair<qint64, bool>> &changes) {
+        QStringList text;
+        for (const auto &[at, caret] : changes)
+            text << QStringLiteral("%1 at %2 ms").arg(QLatin1String(caret ? "caret" : "none")).arg(at);
+        return text.join(QStringLiteral(", "));
+    };
+    // The third Tab from the start is the comment box.
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Tab"});
+    const auto focused = watch(2600);
+    QVERIFY2(focused.size() >= 5, qPrintable(describe(focused)));
+    for (qsizetype i = 1; i < focused.size(); ++i) {
+        QVERIFY2(focused[i].second != focused[i - 1].second, qPrintable(describe(focused)));
+        const qint64 turn = focused[i].first - focused[i - 1].first;
+        if (i > 1)
+            QVERIFY2(turn >= 350 && turn <= 700, qPrintable(describe(focused)));
+    }
+    xdotool({"key", "Tab"});
+    QTest::qWait(100);
+    const auto away = watch(1200);
+    QVERIFY2(away.size() == 1 && !away.first().second, qPrintable(describe(away)));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
