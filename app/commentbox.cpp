@@ -4,8 +4,15 @@
 #include "fonts.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <utility>
 
 CommentBox::CommentBox(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -31,6 +38,14 @@ CommentBox::CommentBox(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The edit control reckons the lines it can show with a margin below them as well, a pixel
+    // the box has no room for: it would scroll one line more than the text needs, to a blank
+    // line, or away a comment that fits. Whenever it sets the range, the range is cut back.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CommentBox::keepLastLineDown);
+    // The edit control blinks its caret only where the text can be changed; the platforms' own
+    // read-only boxes blink it too, at the rate the user set, and show it at once where it moves.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CommentBox::restartBlinking);
+    connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &CommentBox::restartBlinking);
     // The menu key goes to the window, which opens the region tile with it.
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -64,11 +79,83 @@ bool CommentBox::viewportEvent(QEvent *event)
     return handled;
 }
 
+void CommentBox::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // While its caret is hidden the edit control takes the box for one without the focus (see
+    // showCaret()), and would paint a selection in the colours of one: until the focus goes,
+    // those are the focused colours.
+    m_unfocusedPalette = palette();
+    QPalette focused = palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        focused.setBrush(QPalette::Inactive, role, focused.brush(QPalette::Active, role));
+    setPalette(focused);
+    m_caretHidden = false;
+    restartBlinking();
+}
+
+void CommentBox::focusOutEvent(QFocusEvent *event)
+{
+    m_blink.stop();
+    m_caretHidden = false;
+    if (m_unfocusedPalette)
+        setPalette(*std::exchange(m_unfocusedPalette, std::nullopt));
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void CommentBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blink.timerId())
+        showCaret(m_caretHidden);
+    else
+        QPlainTextEdit::timerEvent(event);
+}
+
+void CommentBox::restartBlinking()
+{
+    if (!hasFocus())
+        return;
+    showCaret(true);
+    // Half the flash time shown, half hidden; no flash time, a caret that does not blink.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime >= 2)
+        m_blink.start(flashTime / 2, this);
+    else
+        m_blink.stop();
+}
+
+void CommentBox::showCaret(bool shown)
+{
+    if (m_caretHidden != shown)
+        return;
+    m_caretHidden = !shown;
+    // The edit control draws its caret while it has the focus and none without: told that the
+    // focus came or went, it shows or hides the caret, whatever the screen's scale. The box
+    // itself keeps the focus.
+    QFocusEvent change(shown ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+    if (shown)
+        QPlainTextEdit::focusInEvent(&change);
+    else
+        QPlainTextEdit::focusOutEvent(&change);
+}
+
 void CommentBox::fitFontToScreen()
 {
     const QFont fitting = commentFont(devicePixelRatio());
     if (font() != fitting)
         setFont(fitting);
+}
+
+void CommentBox::keepLastLineDown()
+{
+    // All lines are alike: one font, one line height.
+    const QTextLayout *layout = document()->firstBlock().layout();
+    const qreal lineHeight = layout && layout->lineCount() > 0 ? layout->lineAt(0).height()
+                                                               : QFontMetricsF(font()).lineSpacing();
+    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight);
+    const int last = qMax(0, document()->lineCount() - shown);
+    if (verticalScrollBar()->maximum() > last)
+        verticalScrollBar()->setMaximum(last);
 }
 
 void CommentBox::keepFirstColumn()

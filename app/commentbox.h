@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QPlainTextEdit>
+
+#include <optional>
 
 // The comment box: read-only, multi-line, in a fixed-pitch font whose characters are 8 pixels
 // wide, so that start-up can size it from the comment's length. As a multi-line edit control
-// of the browser's platform: a caret while it has the focus, selection by the mouse and the
-// keys, and text that scrolls by whole lines to follow the caret and the selection.
+// of the browser's platform: a caret that blinks while it has the focus, selection by the
+// mouse and the keys, and text that scrolls by whole lines to follow the caret and the
+// selection.
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -18,9 +22,21 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void keepFirstColumn();
+    // Lets the text scroll no further than its last line on the box's last line.
+    void keepLastLineDown();
     // The font for the screen the box is on (see commentFont()).
     void fitFontToScreen();
+    // Shows the caret and starts its blinking afresh while the box has the focus.
+    void restartBlinking();
+    void showCaret(bool shown);
+
+    QBasicTimer m_blink;
+    bool m_caretHidden = false;
+    std::optional<QPalette> m_unfocusedPalette;   // the box's own, while it has the focus
 };

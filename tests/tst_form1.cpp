@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,12 +18,16 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -36,6 +42,10 @@ private slots:
     void commentScrollsByLinesAndSelects();
     void commentLineFeedAndTab_data();
     void commentLineFeedAndTab();
+    void commentShowsWholeLines_data();
+    void commentShowsWholeLines();
+    void commentCaretBlinks_data();
+    void commentCaretBlinks();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -375,6 +385,204 @@ void TestForm1::commentLineFeedAndTab()
     };
     for (int cell = 0; cell < ink.size(); ++cell)
         QVERIFY2(inkIn(cell) == (ink[cell] == u'x'), qPrintable(QStringLiteral("cell %1").arg(cell)));
+}
+
+void TestForm1::commentShowsWholeLines_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<int>("lines");   // the comment's lines; the box shows two or three of them
+    // The box is sized 16 pixels a line plus 3: text that fits, and text one line longer.
+    QTest::newRow("one line") << QByteArray("Aparece de noche junto al rio grande del norte") << 1;
+    QTest::newRow("two full lines") << QByteArray(182, 'x') << 2;
+    QTest::newRow("three full lines") << QByteArray(273, 'x') << 3;
+    QTest::newRow("183 characters") << QByteArray(183, 'x') << 3;
+    QTest::newRow("274 characters") << QByteArray(274, 'x') << 4;
+}
+
+void TestForm1::commentShowsWholeLines()
+{
+    // Whatever the mouse and the keys do, the box shows as many whole lines as it was sized
+    // for, on the lines it shows at rest: text that fits stays put, and longer text goes no
+    // further than its last line on the box's last line.
+    QFETCH(QByteArray, comment);
+    QFETCH(int, lines);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + comment), 0);
+    Form1 &w = *f.form;
+    // A selection painted as the text is, so that the pictures show where the lines stand.
+    QPalette palette = w.Text1->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, palette.color(group, QPalette::Base));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    w.Text1->setPalette(palette);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const int shownLines = (w.Text1->height() - 3) / 16;
+    const QList<InkLine> rest = inkLines(w.Text1->grab().toImage());
+    QCOMPARE(rest.size(), qMin(lines, shownLines));
+    QWindow *window = w.windowHandle();
+    w.Text1->setFocus(Qt::OtherFocusReason);
+    // The text as it shows, without the caret: "rest" as the box first showed it, "end" with
+    // the comment's last line, short, on the box's last line, or where its lines of ink are.
+    const auto shown = [&] {
+        w.HScroll1->setFocus(Qt::OtherFocusReason);
+        const QList<InkLine> ink = inkLines(w.Text1->grab().toImage());
+        w.Text1->setFocus(Qt::OtherFocusReason);
+        if (ink == rest)
+            return QStringLiteral("rest");
+        if (ink.size() == rest.size() && ink.last().right < rest.last().right / 2
+            && std::equal(ink.begin(), ink.end() - 1, rest.begin())
+            && ink.last().top == rest.last().top && ink.last().bottom == rest.last().bottom)
+            return QStringLiteral("end");
+        QStringList bands;
+        for (const InkLine &line : ink)
+            bands << QStringLiteral("rows %1-%2 to column %3").arg(line.top).arg(line.bottom).arg(line.right);
+        return QStringLiteral("%1 lines: %2").arg(ink.size()).arg(bands.join(QStringLiteral(", ")));
+    };
+    // A drag from inside the box to a point beside it, held there while the box scrolls.
+    const auto drag = [&](QPoint to) {
+        const QPoint from = w.Text1->mapTo(&w, QPoint(14, 16));
+        const QPoint past = w.Text1->mapTo(&w, to);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, past);
+        QCursor::setPos(window->mapToGlobal(past));
+        QTest::qWait(500);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, past);
+    };
+    const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window, key, modifiers);
+    };
+    const struct { const char *name; std::function<void()> act; bool toEnd; } steps[] = {
+        {"drag below", [&] { drag(QPoint(300, 80)); }, true},
+        {"ctrl+home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, false},
+        {"page down", [&] { key(Qt::Key_PageDown); }, true},
+        {"up", [&] { key(Qt::Key_Up, {}, 4); }, false},
+        {"ctrl+end", [&] { key(Qt::Key_End, Qt::ControlModifier); }, true},
+        {"drag above", [&] { drag(QPoint(300, -5)); }, false},
+        {"down", [&] { key(Qt::Key_Down, {}, 4); }, true},
+        {"page up", [&] { key(Qt::Key_PageUp); }, false},
+        {"shift+ctrl+end", [&] { key(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier); }, true},
+        {"page down twice", [&] { key(Qt::Key_PageDown, {}, 2); }, true},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        const QString seen = shown();
+        const bool atEnd = step.toEnd && lines > shownLines;
+        QVERIFY2(seen == QLatin1String(atEnd ? "end" : "rest"),
+                 qPrintable(QStringLiteral("after %1: %2").arg(QLatin1String(step.name), seen)));
+    }
+}
+
+void TestForm1::commentCaretBlinks_data()
+{
+    QTest::addColumn<int>("flashTime");   // the platform's, in ms: the caret shown and hidden once
+    QTest::newRow("no blinking") << 0;
+    QTest::newRow("300 ms") << 300;
+    QTest::newRow("700 ms") << 700;
+}
+
+void TestForm1::commentCaretBlinks()
+{
+    // While the box has the focus its caret shows and hides by turns, each for half the
+    // platform's flash time, and shows at once where it moves to; a flash time of 0 keeps it
+    // shown. A selection keeps its colours meanwhile. Without the focus no caret shows.
+    QFETCH(int, flashTime);
+    const int platformFlashTime = QApplication::cursorFlashTime();
+    const auto restore = qScopeGuard([&] { QApplication::setCursorFlashTime(platformFlashTime); });
+    QApplication::setCursorFlashTime(flashTime);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
+    Form1 &w = *f.form;
+    // A selection in colours of its own with the focus and without, as on Windows.
+    const QColor focusedSelection(0, 0, 160), unfocusedSelection(200, 200, 200);
+    QPalette palette = w.Text1->palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, focusedSelection);
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, unfocusedSelection);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    w.Text1->setPalette(palette);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const qreal scale = w.devicePixelRatio();
+    const QImage plain = w.Text1->grab().toImage();
+    // What the box shows next to `before`: "same"; "caret", a caret's columns that differ;
+    // or "other".
+    const auto look = [&](const QImage &before) {
+        const QImage now = w.Text1->grab().toImage();
+        QSet<int> columns;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != before.pixel(x, y))
+                    columns << x;
+        return QLatin1String(columns.isEmpty() ? "same" : columns.size() <= qCeil(scale) + 1 ? "caret" : "other");
+    };
+    // What the box showed over `span` ms next to `before`, each look with when it came:
+    // "caret at 0 ms, same at 150 ms, ...".
+    using Looks = QList<std::pair<qint64, QLatin1String>>;
+    const auto watch = [&](const QImage &before, int span) {
+        Looks looks;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < span) {
+            const QLatin1String now = look(before);
+            if (looks.isEmpty() || looks.last().second != now)
+                looks << std::pair(clock.elapsed(), now);
+            QTest::qWait(5);
+        }
+        return looks;
+    };
+    const auto describe = [](const Looks &looks) {
+        QStringList text;
+        for (const auto &[at, seen] : looks)
+            text << QStringLiteral("%1 at %2 ms").arg(seen).arg(at);
+        return text.join(QStringLiteral(", "));
+    };
+
+    w.Text1->setFocus(Qt::TabFocusReason);
+    const Looks focused = watch(plain, flashTime > 0 ? 3 * flashTime + flashTime / 4 : 600);
+    if (flashTime == 0) {
+        QVERIFY2(focused.size() == 1 && focused.first().second == u"caret", qPrintable(describe(focused)));
+    } else {
+        // Caret and none by turns from the focus on, each for half the flash time: six turns
+        // at least, though a busy machine may make one a little late.
+        QVERIFY2(focused.size() >= 6, qPrintable(describe(focused)));
+        QList<qint64> turns;
+        for (qsizetype i = 0; i < focused.size(); ++i) {
+            QVERIFY2(focused[i].second == QLatin1String(i % 2 ? "same" : "caret"), qPrintable(describe(focused)));
+            if (i > 0)
+                turns << focused[i].first - focused[i - 1].first;
+        }
+        std::sort(turns.begin(), turns.end());
+        const qint64 half = flashTime / 2;
+        QVERIFY2(turns.first() >= half * 3 / 4 && turns[turns.size() / 2] <= half * 5 / 4, qPrintable(describe(focused)));
+        // Moved while hidden, the caret shows at once.
+        QTRY_COMPARE(look(plain), QLatin1String("same"));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Right);
+        QCOMPARE(look(plain), QLatin1String("caret"));
+    }
+
+    // "parece de noche junto al rio" selected; the space after "Aparece" is all selection.
+    QTest::keyClick(w.windowHandle(), Qt::Key_End, Qt::ShiftModifier);
+    const QPoint space(qRound((3 + 8 * 7 + 4) * scale), qRound(9 * scale));
+    const QImage selected = w.Text1->grab().toImage();
+    QCOMPARE(selected.pixelColor(space), focusedSelection);
+    if (flashTime > 0) {
+        const Looks blinking = watch(selected, flashTime + flashTime / 4);
+        QVERIFY2(blinking.size() >= 2, qPrintable(describe(blinking)));
+        for (const auto &[at, seen] : blinking)
+            QVERIFY2(seen != u"other", qPrintable(describe(blinking)));
+    }
+
+    w.HScroll1->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = w.Text1->grab().toImage();
+    QCOMPARE(unfocused.pixelColor(space), unfocusedSelection);
+    const Looks away = watch(unfocused, flashTime > 0 ? flashTime : 300);
+    QVERIFY2(away.size() == 1 && away.first().second == u"same", qPrintable(describe(away)));
+    // Without the selection, the box as it was.
+    w.Text1->moveCursor(QTextCursor::Start);
+    QCOMPARE(look(plain), QLatin1String("same"));
 }
 
 void TestForm1::captionAndView()

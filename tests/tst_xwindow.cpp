@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ private slots:
     void wheelOverBarAndHint();
     void boxesStandAloneWithIcon();
     void menuKeyFromCommentBox();
+    void commentCaretBlinks();
+    void commentDragKeepsItsLine_data();
+    void commentDragKeepsItsLine();
     void stretchedWindow();
     void aliveDuringLongZoom();
     void cleanupTestCase();
@@ -241,6 +245,120 @@ void TestXWindow::menuKeyFromCommentBox()
         xdotool({"key", "Tab"});
     xdotool({"key", "Menu"});
     QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::commentCaretBlinks()
+{
+    // Given the focus by the keyboard in a real window, the comment box shows its caret and
+    // hides it by turns at the platform's rate (a second a cycle here); with the focus gone it
+    // shows none.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Blink test\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,texto\r\n",
+                                       QStringLiteral("^Blink test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // Inside the frame of the box, 49 by 19 at (8, 8).
+    const QRect box(origin + QPoint(9, 9), QSize(47, 17));
+    const auto shownBox = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, box.x(), box.y(), box.width(), box.height()).toImage();
+    };
+    const QImage plain = shownBox();
+    // When, over `span` ms, the box began to look otherwise: with a caret, or as `plain`.
+    const auto watch = [&](int span) {
+        QList<std::pair<qint64, bool>> changes;
+        QImage last;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < span) {
+            const QImage now = shownBox();
+            if (now != last) {
+                changes << std::pair(clock.elapsed(), now != plain);
+                last = now;
+            }
+            QTest::qWait(20);
+        }
+        return changes;
+    };
+    const auto describe = [](const QList<std::pair<qint64, bool>> &changes) {
+        QStringList text;
+        for (const auto &[at, caret] : changes)
+            text << QStringLiteral("%1 at %2 ms").arg(QLatin1String(caret ? "caret" : "none")).arg(at);
+        return text.join(QStringLiteral(", "));
+    };
+    // The third Tab from the start is the comment box.
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Tab"});
+    const auto focused = watch(2600);
+    QVERIFY2(focused.size() >= 5, qPrintable(describe(focused)));
+    for (qsizetype i = 1; i < focused.size(); ++i) {
+        QVERIFY2(focused[i].second != focused[i - 1].second, qPrintable(describe(focused)));
+        const qint64 turn = focused[i].first - focused[i - 1].first;
+        if (i > 1)
+            QVERIFY2(turn >= 350 && turn <= 700, qPrintable(describe(focused)));
+    }
+    xdotool({"key", "Tab"});
+    QTest::qWait(100);
+    const auto away = watch(1200);
+    QVERIFY2(away.size() == 1 && !away.first().second, qPrintable(describe(away)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::commentDragKeepsItsLine_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100%") << 1.0;
+    QTest::newRow("125%") << 1.25;
+}
+
+void TestXWindow::commentDragKeepsItsLine()
+{
+    // A one-line comment, selected by a drag with the real pointer held below the box while it
+    // would scroll: once the selection and the caret are gone, the box shows what it showed,
+    // at 100% and on a scaled screen.
+    QFETCH(double, scale);
+    QTemporaryDir folder;
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    viewer.setProcessEnvironment(environment);
+    QPoint origin;
+    const QString window = startViewer(folder, viewer,
+                                       "Drag test\r\nTotal,1\r\nsin,10000,-20000\r\n"
+                                       "Comentario,Aparece de noche junto al rio grande del norte\r\n",
+                                       QStringLiteral("^Drag test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    // Window pixels to screen pixels.
+    const auto at = [&](int x, int y) { return origin + QPoint(qRound(x * scale), qRound(y * scale)); };
+    // The box, 377 by 19 at (8, 8), less a screen pixel all round.
+    const QRect box(at(8, 8) + QPoint(1, 1), at(8 + 377, 8 + 19) - QPoint(2, 2));
+    const auto shownBox = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, box.x(), box.y(), box.width(), box.height()).toImage();
+    };
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(at(384 - 3, 256)));
+    const QImage before = shownBox();
+    pointerAt(at(8 + 14, 8 + 16));
+    xdotool({"mousedown", "1"});
+    pointerAt(at(8 + 300, 8 + 80));
+    QTest::qWait(1000);
+    xdotool({"mouseup", "1"});
+    // A click in the box ends the selection; Tab takes the focus, and the caret, away.
+    pointerAt(at(8 + 14, 8 + 10));
+    xdotool({"click", "1"});
+    xdotool({"key", "Tab"});
+    QTest::qWait(300);
+    const QImage after = shownBox();
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            differing += before.pixel(x, y) != after.pixel(x, y);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of the box differ").arg(differing)));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
