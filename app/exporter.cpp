@@ -5,6 +5,7 @@
 #include "picturepane.h"
 #include "platform.h"
 #include "reporter.h"
+#include "sharing.h"
 #include "spawn/spawnerror.h"
 
 #include <QCommandLineParser>
@@ -44,7 +45,7 @@ QImage renderView(Form1 &form, const ExportOptions &options)
         return form.Picture2->image();
     }
     if (options.view)
-        return form.visiblePicture();
+        return visiblePicture(form);
     return form.Picture1->image();
 }
 

@@ -8,24 +8,22 @@
 #include "programicon.h"
 #include "reporter.h"
 #include "scrollbar.h"
+#include "sharing.h"
 #include "spawn/spawnfile.h"
 #include "windowdesign.h"
 #include "zoomwait.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <optional>
@@ -167,18 +165,8 @@ void Form1::createControls()
         if (Picture2->isVisible() && !m_stopped)
             returnToOverview();
     });
-    // Sharing a spawn: the view as a picture, or the world position under the pointer as text.
-    // Text selected in the comment box is copied as text.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this), &QShortcut::activated, this, [this] {
-        if (Text1->hasFocus() && Text1->textCursor().hasSelection())
-            Text1->copy();
-        else if (!m_stopped && shownPane())
-            QGuiApplication::clipboard()->setImage(visiblePicture());
-    });
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this, [this] {
-        if (!m_stopped && shownPane())
-            QGuiApplication::clipboard()->setText(pointerPosition());
-    });
+    // Copying the view and the pointer's world position, and the panes' tooltips.
+    new Sharing(*this);
 
     // What a screen reader announces.
     const struct { QWidget *control; const char *name; const char *description; } spoken[] = {
@@ -419,21 +407,6 @@ PicturePane *Form1::shownPane() const
     return Picture1->isVisibleTo(this) ? Picture1 : nullptr;
 }
 
-QImage Form1::visiblePicture() const
-{
-    // What shows, not navigation's visible area, a column narrower and a row taller.
-    const PicturePane *pane = shownPane();
-    const QRect shown = QRect(-pane->pos(), WindowDesign::ShownArea) & pane->image().rect();
-    return pane->image().copy(shown);
-}
-
-QString Form1::pointerPosition() const
-{
-    PicturePane *pane = shownPane();
-    const QPointF world = worldAt(pane, pane->mapFrom(this, pointedAt()));
-    return QStringLiteral("%1, %2").arg(qRound64(world.x())).arg(qRound64(world.y()));
-}
-
 bool Form1::openTile(qint16 column, qint16 row)
 {
     bool busy = false;
@@ -526,12 +499,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
-    auto *pane = qobject_cast<PicturePane *>(watched);
-    if (pane && event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), pointerText(pane, help->pos()), pane);
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -544,14 +511,3 @@ void Form1::wheelEvent(QWheelEvent *event)
     }
 }
 
-QPointF Form1::worldAt(const PicturePane *pane, QPointF at) const
-{
-    return pane == Picture1 ? m_state.worldAtMapPixel(at) : m_state.worldAtTilePixel(at);
-}
-
-QString Form1::pointerText(PicturePane *pane, QPointF at) const
-{
-    const QPointF world = worldAt(pane, at);
-    const QString region = pane == Picture1 ? regionName(TileColumnAt(float(at.x())), TileRowAt(float(at.y()))) : m_tileName;
-    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
-}

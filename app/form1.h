@@ -66,13 +66,15 @@ public:
     // Opens region tile `column`_`row` as a right-click on it does; false when it has no file.
     // Raises SpawnError where the program must stop.
     bool openTile(qint16 column, qint16 row);
-    // What the tooltip over a pane says of pane pixel `at`: world X and Y and the region.
-    QString pointerText(PicturePane *pane, QPointF at) const;
-    // What shows of the shown pane, as it paints at 100%, shapes included.
-    QImage visiblePicture() const;
-    // "X, Y": the world position under the pointer (window pixels), or at the centre of the
-    // visible area when the pointer is not over the pane.
-    QString pointerPosition() const;
+    // The pane on the screen; none before the first record is read.
+    PicturePane *shownPane() const;
+    // The window pixel the keyboard acts on: the pointer's over the visible area of the pane,
+    // else the centre of that area.
+    QPoint pointedAt() const;
+    // "20_17" while that tile is open.
+    const QString &tileName() const { return m_tileName; }
+    // Whether an error after start-up stopped the program: nothing more is done then.
+    bool isStopped() const { return m_stopped; }
 
     // The controls, in stacking order from top to bottom.
     CommentBox *Text1 = nullptr;
@@ -120,13 +122,6 @@ private:
     // else into the region at the centre of the visible area; from a tile, back.
     void keyboardZoom();
     void returnToOverview();
-    // The pane on the screen; none before the first record is read.
-    PicturePane *shownPane() const;
-    // The window pixel the keyboard acts on: the pointer's over the visible area of the pane,
-    // else the centre of that area.
-    QPoint pointedAt() const;
-    // World units of pane pixel `at` of `pane`.
-    QPointF worldAt(const PicturePane *pane, QPointF at) const;
     // Ends a drag and hands the keyboard focus from a control the switch hid to its counterpart.
     void afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts);
     // Pane pixels X, Y become the drag anchor.
@@ -144,6 +139,6 @@ private:
     QString m_mapsFolder = QStringLiteral("maps");
     Reporter &m_reporter;
     bool m_stopped = false;
-    QString m_tileName;   // "20_17" while that tile is open
+    QString m_tileName;
     WheelPanner m_wheel;
 };

@@ -1,5 +1,6 @@
 #include "app/exporter.h"
 #include "app/picturepane.h"
+#include "app/sharing.h"
 #include "formfixture.h"
 
 #include <QBuffer>
@@ -75,7 +76,7 @@ void TestExport::pixelsEqualTheViewerPanes()
         // copies it (the window adds its hint box on top).
         const QRect visible(-viewer.Picture1->pos(), QSize(752, 496));
         expected = viewer.Picture1->grab(visible).toImage();
-        QCOMPARE(viewer.visiblePicture(), expected.convertToFormat(viewer.visiblePicture().format()));
+        QCOMPARE(visiblePicture(viewer), expected.convertToFormat(visiblePicture(viewer).format()));
     } else {
         options.tile = QStringLiteral("20_17");
         viewer.setMapsFolder(QStringLiteral("tiles"));

@@ -1,5 +1,6 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
+#include "app/sharing.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
@@ -875,12 +876,12 @@ void TestNavigation::pointerTooltip()
     // Map pixel (1159, 809) is near world (100000, -100000), in region 23_14.
     w.HScroll1->setValue(900);
     w.VScroll1->setValue(600);
-    QCOMPARE(w.pointerText(w.Picture1, QPoint(1159, 809)), QStringLiteral("X 99919, Y -100008 \u00b7 region 23_14"));
+    QCOMPARE(pointerText(w, w.Picture1, QPoint(1159, 809)), QStringLiteral("X 99919, Y -100008 \u00b7 region 23_14"));
     writeTile(QStringLiteral("20_17"), QSize(512, 512));
     w.HScroll1->setValue(500);
     w.VScroll1->setValue(1100);
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
-    QCOMPARE(w.pointerText(w.Picture2, QPoint(157, 201)), QStringLiteral("X 10005, Y -19978 \u00b7 region 20_17"));
+    QCOMPARE(pointerText(w, w.Picture2, QPoint(157, 201)), QStringLiteral("X 10005, Y -19978 \u00b7 region 20_17"));
 }
 
 void TestNavigation::reportEndsDrag()

@@ -1,0 +1,75 @@
+#include "sharing.h"
+
+#include "commentbox.h"
+#include "form1.h"
+#include "picturepane.h"
+#include "windowdesign.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QToolTip>
+
+namespace {
+
+// World units of pixel `at` of `pane`.
+QPointF worldAt(const Form1 &form, const PicturePane *pane, QPointF at)
+{
+    return pane == form.Picture1 ? form.state().worldAtMapPixel(at) : form.state().worldAtTilePixel(at);
+}
+
+} // namespace
+
+Sharing::Sharing(Form1 &form)
+    : QObject(&form)
+    , m_form(form)
+{
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), &form), &QShortcut::activated, this, [this] {
+        if (m_form.Text1->hasFocus() && m_form.Text1->textCursor().hasSelection())
+            m_form.Text1->copy();
+        else if (!m_form.isStopped() && m_form.shownPane())
+            QGuiApplication::clipboard()->setImage(visiblePicture(m_form));
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &form), &QShortcut::activated, this, [this] {
+        if (!m_form.isStopped() && m_form.shownPane())
+            QGuiApplication::clipboard()->setText(pointerPosition(m_form));
+    });
+    form.Picture1->installEventFilter(this);
+    form.Picture2->installEventFilter(this);
+}
+
+bool Sharing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *pane = static_cast<PicturePane *>(watched);
+        auto *help = static_cast<QHelpEvent *>(event);
+        QToolTip::showText(help->globalPos(), pointerText(m_form, pane, help->pos()), pane);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QImage visiblePicture(const Form1 &form)
+{
+    // What shows, not navigation's visible area, a column narrower and a row taller.
+    const PicturePane *pane = form.shownPane();
+    const QRect shown = QRect(-pane->pos(), WindowDesign::ShownArea) & pane->image().rect();
+    return pane->image().copy(shown);
+}
+
+QString pointerPosition(const Form1 &form)
+{
+    const PicturePane *pane = form.shownPane();
+    const QPointF world = worldAt(form, pane, pane->mapFrom(&form, form.pointedAt()));
+    return QStringLiteral("%1, %2").arg(qRound64(world.x())).arg(qRound64(world.y()));
+}
+
+QString pointerText(const Form1 &form, const PicturePane *pane, QPointF at)
+{
+    const QPointF world = worldAt(form, pane, at);
+    const QString region = pane == form.Picture1 ? regionName(TileColumnAt(float(at.x())), TileRowAt(float(at.y())))
+                                                 : form.tileName();
+    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
+}
