@@ -111,7 +111,10 @@ private:
     // Reports what the reading met, or draws it on the map and applies it.
     int showSpawn(const SpawnReading &spawn);
 
+    // The controls in their design state (form1design.cpp).
     void createControls();
+    // The controls' events, the wheel everywhere and the window's shortcuts to the handlers.
+    void connectHandlers();
     void applyStartup(const StartupResult &result);
     // Switches the view to a zoomed tile.
     void showTile(ZoomedTile tile);
