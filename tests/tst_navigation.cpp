@@ -1166,8 +1166,9 @@ void TestNavigation::giveUpAnswersAtOnce()
     QCOMPARE(w.Picture1->pos(), mapAt - QPoint(10, 0));
     QCOMPARE(w.Picture2->size(), QSize(6144, 6144));
     QVERIFY(m_f->reporter.errors.isEmpty());
-    // The first decoding, given up, let its picture go when it ended, long before the second
-    // one's peak: not a picture's worth (6144 by 6144 pixels, 147 MiB) over one zoom's peak.
+    // The first decoding, given up, let go of what it held when it ended, long before the
+    // second one's peak: by then some 110 MiB, the picture's coefficients, which a decoding
+    // kept on until its thread ended would add to one zoom's peak.
     if (onePeak > 0) {
         qInfo("one zoom's peak %lld MiB; with the one given up before it %lld MiB", onePeak / 1024, peak / 1024);
         QVERIFY2(peak < onePeak + 75 * 1024, qPrintable(QStringLiteral("%1 KiB over one zoom's peak").arg(peak - onePeak)));

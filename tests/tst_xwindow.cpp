@@ -408,6 +408,22 @@ static const QByteArray &noiseTile()
     return bytes;
 }
 
+// Whether process `pid` has read its tile maps/20_17.jpg, `size` bytes, to the end.
+static bool readThrough(qint64 pid, qint64 size)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (!QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("maps/20_17.jpg")))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (info.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : info.readAll().split('\n'))
+                if (line.startsWith("pos:"))
+                    return line.mid(4).trimmed().toLongLong() >= size;
+    }
+    return false;
+}
+
 bool TestXWindow::startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window,
                                       QPoint *origin)
 {
@@ -429,12 +445,14 @@ void TestXWindow::giveUpAtOnce()
 {
     // Escape during a long zoom: the window at once repaints what another window uncovers and
     // applies a key pressed after Escape. Asked to close during a zoom, the viewer ends at once
-    // with status 0. Nothing is printed for either zoom given up.
+    // with status 0, whatever the decoder is at. Nothing is printed for a zoom given up.
     QTemporaryDir folder;
     QProcess viewer;
     QString window;
     QPoint origin;
     QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+    // What the map shows at window (100, 100), before and after the key moves it.
+    const QRgb mapBefore = pixelAt(origin + QPoint(100, 100)), mapAfter = pixelAt(origin + QPoint(110, 100));
     pointerAt(origin + QPoint(384, 256));
     xdotool({"click", "3"});
     QTest::qWait(1500);
@@ -455,7 +473,11 @@ void TestXWindow::giveUpAtOnce()
     QElapsedTimer sinceUncovered;
     cover.hide();
     sinceUncovered.start();
-    QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != qRgb(255, 0, 255), 10000);
+    const auto showsMap = [&] {
+        const QRgb shown = pixelAt(origin + QPoint(100, 100));
+        return shown == mapBefore || shown == mapAfter;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsMap(), 10000);
     const qint64 repainted = sinceUncovered.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(isRedAt(origin + QPoint(374 - 3, 256)), 10000);
     const qint64 applied = sinceEscape.elapsed();
@@ -465,20 +487,29 @@ void TestXWindow::giveUpAtOnce()
     QVERIFY2(applied < 400, qPrintable(QStringLiteral("applied after %1 ms").arg(applied)));
     QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
 
-    // Asked to close during the next zoom.
-    xdotool({"click", "3"});
-    QTest::qWait(1500);
-    QElapsedTimer closed;
-    closed.start();
-    askToClose(window);
-    QVERIFY(viewer.waitForFinished(10000));
-    const qint64 ended = closed.elapsed();
-    qInfo("ended %lld ms after the close request", ended);
-    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(viewer.exitCode(), 0);
-    QVERIFY2(ended < 500, qPrintable(QStringLiteral("ended %1 ms after the close request").arg(ended)));
-    const QByteArray printed = viewer.readAllStandardError();
-    QVERIFY2(!printed.contains("JPEG"), printed.constData());
+    // Asked to close during the next zoom: while the decoder reads the tile, and in its last
+    // pass over the picture, once all of it is read.
+    for (const bool lastPass : {false, true}) {
+        if (lastPass)
+            QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+        pointerAt(origin + QPoint(384, 256));
+        xdotool({"click", "3"});
+        if (lastPass)
+            QTRY_VERIFY_WITH_TIMEOUT(readThrough(viewer.processId(), noiseTile().size()), 30000);
+        else
+            QTest::qWait(1500);
+        QElapsedTimer closed;
+        closed.start();
+        askToClose(window);
+        QVERIFY(viewer.waitForFinished(10000));
+        const qint64 ended = closed.elapsed();
+        qInfo("%s: ended %lld ms after the close request", lastPass ? "last pass" : "reading", ended);
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY2(ended < 500, qPrintable(QStringLiteral("ended %1 ms after the close request").arg(ended)));
+        const QByteArray printed = viewer.readAllStandardError();
+        QVERIFY2(!printed.contains("JPEG"), printed.constData());
+    }
 }
 
 void TestXWindow::inputAfterEscape()
