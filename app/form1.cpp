@@ -310,8 +310,14 @@ PicturePane *Form1::shownPane() const
 
 bool Form1::openTile(qint16 column, qint16 row)
 {
+    // The release of a button held as the zoom began reaches its control during the wait:
+    // a right button's, on the map, starts no zoom of its own.
+    if (m_zooming)
+        return false;
+    m_zooming = true;
     bool busy = false;
     const auto restorePointer = qScopeGuard([&] {
+        m_zooming = false;
         if (busy)
             QGuiApplication::restoreOverrideCursor();
     });
@@ -334,6 +340,9 @@ bool Form1::openTile(qint16 column, qint16 row)
                                                         waited = waitForTile(this, decoding);
                                                         return !waited.givenUp;
                                                     });
+    // The zoom took the anchors a drag works from: a drag still under way would pan from them.
+    if (waited.givenUp)
+        endDrag();
     if (waited.closeAsked)
         close();
     if (!tile)

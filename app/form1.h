@@ -63,8 +63,9 @@ public:
     // Where region tiles are looked up, relative to the working folder: "maps".
     void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
     const QString &mapsFolder() const { return m_mapsFolder; }
-    // Opens region tile `column`_`row` as a right-click on it does; false when it has no file.
-    // Raises SpawnError where the program must stop.
+    // Opens region tile `column`_`row` as a right-click on it does; false when it has no file,
+    // the zoom was given up, or another zoom is under way. Raises SpawnError where the program
+    // must stop.
     bool openTile(qint16 column, qint16 row);
     // The pane on the screen; none before the first record is read.
     PicturePane *shownPane() const;
@@ -142,6 +143,7 @@ private:
     QString m_mapsFolder = QStringLiteral("maps");
     Reporter &m_reporter;
     bool m_stopped = false;
+    bool m_zooming = false;   // openTile() waits for a tile's picture
     QString m_tileName;
     WheelPanner m_wheel;
 };

@@ -10,7 +10,6 @@
 #include <thread>
 
 class QIODevice;
-class QImageReader;
 
 // The largest region tile the viewer opens, in pixels: a 16384 by 16384 tile (1 GiB decoded).
 inline constexpr qint64 MaxTilePixels = 16384LL * 16384;
@@ -24,13 +23,16 @@ void setTileAllocationLimit(int megabytes);
 // meanwhile. The tile is opened and its header read and checked on construction, so that what
 // the header alone decides is known before anything is decoded; `where` names the tile in
 // errors (its path). Raises SpawnError (FileAccess, BadPicture) for what cannot be shown.
+// What the decoder says (Qt's warnings) is held until take(), and never said for a picture
+// not taken.
 class TileDecoding {
 public:
     // Opens the file once.
     explicit TileDecoding(const QString &path);
     // Reads from `device`, open for reading.
     TileDecoding(std::unique_ptr<QIODevice> device, const QString &where);
-    // Waits for the thread if the picture was never taken.
+    // Does not wait for a picture never taken: the decoding is cut short and given up; it ends
+    // on its own thread, which lets the picture go as it does.
     ~TileDecoding();
     TileDecoding(const TileDecoding &) = delete;
     TileDecoding &operator=(const TileDecoding &) = delete;
@@ -44,8 +46,8 @@ public:
     // Asks the thread to post an empty event to the application when it ends, so that an event
     // loop waiting on ready() wakes up for it.
     void wakeWhenReady();
-    // Ends the decoding early: the reading stops where it is. take() then gives what was
-    // decoded, if anything.
+    // Ends the decoding early: the reading stops where it is, and so, for a JPEG, does the
+    // decoder. take() then gives what was decoded, if anything.
     void cancel();
     // The tile as errors name it.
     const QString &where() const { return m_where; }
@@ -53,17 +55,22 @@ public:
     // once; raises BadPicture when it cannot be decoded.
     QImage take();
 
+    // Whether a decoding given up still runs. Its thread uses Qt until it ends, so Qt must not
+    // be torn down meanwhile: the application object's end waits for it, as waitForGivenUp()
+    // does; a program that would not wait ends without tearing down.
+    static bool givenUpRunning();
+    static void waitForGivenUp();
+
 private:
     void readHeader();
 
     class Source;
-    std::unique_ptr<QIODevice> m_device;
-    std::unique_ptr<Source> m_source;   // m_device, read until cancelled
-    std::unique_ptr<QImageReader> m_reader;
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;   // the reader and what it reads: the thread's, too
     QString m_where;
     QSize m_size;
     std::future<QImage> m_picture;
-    std::atomic<bool> m_ready = false;
-    std::atomic<bool> m_wake = false;
-    std::thread m_thread;   // last: it is joined first, while the reader is still there
+    bool m_taken = false;
+    std::shared_ptr<std::atomic<bool>> m_ended;   // set as the thread ends
+    std::thread m_thread;
 };

@@ -3,41 +3,95 @@
 #include "tilepicture.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
-// Drops every input event of the program while installed, noting Escape and a close request
-// of the window.
+// An input event of a window, kept to be delivered later.
+struct KeptInput {
+    QPointer<QWindow> window;
+    std::unique_ptr<QEvent> event;
+};
+
+// While installed: drops every input event of the program, noting Escape and a close request
+// of the window. A mouse button held when it was installed is let go of as usual, so that
+// what its press began (a drag, a bar's stepping) ends. Once the zoom is given up, what
+// reaches a window is kept instead, for the event loop to deliver once the zoom has unwound.
 class InputDuringZoom : public QObject {
 public:
     explicit InputDuringZoom(QWidget *window)
         : m_window(window)
+        , m_held(QGuiApplication::mouseButtons())
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~InputDuringZoom() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     ZoomWait result;
+    std::vector<KeptInput> kept;   // what came after the zoom was given up, in order
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:   // Escape is a shortcut of the window's, which comes first
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                result.givenUp = true;
-            return true;
-        case QEvent::Close:
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
             if (watched != m_window && watched != m_window->windowHandle())
                 return false;
             result.givenUp = result.closeAsked = true;
             event->ignore();
             return true;
+        }
+        if (!isInput(type))
+            return false;
+        // Input reaches a window first; a widget's comes from it, or was sent to the widget
+        // straight.
+        QWindow *const window = watched->isWindowType() ? static_cast<QWindow *>(watched) : nullptr;
+        if (isKey(type) && window && pairedWithOverride(static_cast<QKeyEvent *>(event)))
+            return true;   // the press whose ShortcutOverride came just before: handled with it
+        if (result.givenUp) {
+            if (window)
+                keep(window, event);
+            return true;
+        }
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:   // Escape is a shortcut of the window's, which comes first
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                result.givenUp = true;
+            return true;
+        case QEvent::MouseButtonRelease:
+            return !(m_held & static_cast<QMouseEvent *>(event)->button());
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // Pressed anew, and so let go of meanwhile: its release is dropped with the press.
+            m_held &= ~static_cast<QMouseEvent *>(event)->button();
+            return true;
+        default:
+            return true;
+        }
+    }
+
+private:
+    static bool isKey(QEvent::Type type)
+    {
+        return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    }
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::KeyPress:
         case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -58,8 +112,41 @@ protected:
         }
     }
 
-private:
+    // A key pressed comes to the window as a ShortcutOverride, then, unless a shortcut took
+    // it, as a KeyPress. True for that KeyPress.
+    bool pairedWithOverride(const QKeyEvent *key)
+    {
+        const bool paired = key->type() == QEvent::KeyPress && m_override
+                            && m_override->first == key->key() && m_override->second == key->timestamp();
+        m_override.reset();
+        if (key->type() == QEvent::ShortcutOverride)
+            m_override.emplace(key->key(), key->timestamp());
+        return paired;
+    }
+
+    void keep(QWindow *window, QEvent *event)
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ShortcutOverride) {
+            // Delivered again as the key press it is: a key press sent to a widget is tried
+            // as a shortcut first, as the window system's is.
+            const auto *key = static_cast<QKeyEvent *>(event);
+            auto press = std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(),
+                                                     key->nativeScanCode(), key->nativeVirtualKey(),
+                                                     key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                                     quint16(key->count()));
+            press->setTimestamp(key->timestamp());
+            kept.push_back({window, std::move(press)});
+        } else if (isKey(type) || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                   || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove || type == QEvent::Wheel) {
+            kept.push_back({window, std::unique_ptr<QEvent>(event->clone())});
+        }
+        // Touch, tablet and gesture input, whose state Qt keeps per device, is dropped.
+    }
+
     QWidget *m_window;
+    Qt::MouseButtons m_held;   // held when the wait began, not pressed again since
+    std::optional<std::pair<int, quint64>> m_override;   // key and time of the last ShortcutOverride
 };
 
 } // namespace
@@ -68,10 +155,21 @@ ZoomWait waitForTile(QWidget *window, TileDecoding &decoding)
 {
     if (!window->isVisible())
         return {};
-    InputDuringZoom input(window);
-    // The decoding's thread posts an event when it ends, which wakes this loop.
-    decoding.wakeWhenReady();
-    while (!decoding.ready() && !input.result.givenUp)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return input.result;
+    ZoomWait result;
+    std::vector<KeptInput> kept;
+    {
+        InputDuringZoom input(window);
+        // The decoding's thread posts an event when it ends, which wakes this loop.
+        decoding.wakeWhenReady();
+        while (!decoding.ready() && !input.result.givenUp)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        result = input.result;
+        kept = std::move(input.kept);
+    }
+    // What came after Escape goes to the back of the queue, in order: the event loop delivers
+    // it once the zoom has unwound, as on an idle window.
+    for (KeptInput &input : kept)
+        if (input.window)
+            QCoreApplication::postEvent(input.window, input.event.release());
+    return result;
 }

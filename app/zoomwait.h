@@ -11,7 +11,9 @@ struct ZoomWait {
 
 // Waits for `decoding` to end while `window` goes on painting and answering the window system,
 // so that a tile that takes seconds to decode freezes nothing. What the user does meanwhile
-// is dropped, not applied to the tile once it shows; Escape gives the zoom up, and so does a
-// request to close the window, which the caller then carries out. Returns at once for a
-// window that is not shown.
+// is dropped, not applied to the tile once it shows, save the release of a mouse button held
+// when the wait began, which ends what its press began. Escape gives the zoom up, and so does
+// a request to close the window, which the caller then carries out; input that came after
+// either is delivered by the event loop once the caller has returned to it, as on an idle
+// window. Returns at once for a window that is not shown.
 ZoomWait waitForTile(QWidget *window, TileDecoding &decoding);

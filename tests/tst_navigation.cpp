@@ -1,6 +1,7 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "app/sharing.h"
+#include "app/tilepicture.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 
@@ -9,7 +10,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QHelpEvent>
+#include <QImageWriter>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +27,7 @@ class TestNavigation : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void overviewDragSteps();
     void dragReachesVerticalEdgeExactly();
     void diagonalDragAgainstTopEdge();
@@ -64,6 +68,9 @@ private slots:
     void busyPointerDuringZoom();
     void windowAliveDuringLongZoom_data();
     void windowAliveDuringLongZoom();
+    void giveUpAnswersAtOnce();
+    void releaseDuringZoom_data();
+    void releaseDuringZoom();
     void copyViewAndPosition();
     void copyCommentText();
     void zoomBeforeFirstActivation();
@@ -87,6 +94,12 @@ private:
 void TestNavigation::init()
 {
     m_f.reset();
+}
+
+void TestNavigation::cleanup()
+{
+    // A zoom given up ends its decoding behind the test's back: before the next test.
+    TileDecoding::waitForGivenUp();
 }
 
 void TestNavigation::open(const QByteArray &graph)
@@ -630,6 +643,8 @@ void TestNavigation::truncatedTileShowsWhatDecodes()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(whole.left(whole.size() / 2));
     file.close();
+    // The decoder's warning of a tile cut short still comes out: the tile is shown.
+    QTest::ignoreMessage(QtWarningMsg, "Corrupt JPEG data: premature end of data segment");
     click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
     QVERIFY(m_f->reporter.errors.isEmpty());
     QVERIFY(w.Picture2->isVisible());
@@ -1079,6 +1094,172 @@ void TestNavigation::windowAliveDuringLongZoom()
         QCOMPARE(w.Picture1->pos(), mapAt);
         QCOMPARE(w.isVisible(), meanwhile != u"close");
     }
+}
+
+// A progressive JPEG of noise, 6144 pixels square: the decoder reads all of it before it writes
+// a row, and noise packs badly, so it takes a second or two to decode. Made once.
+static const QByteArray &noiseTile()
+{
+    static const QByteArray bytes = [] {
+        QImage noise(6144, 6144, QImage::Format_RGB32);
+        quint32 seed = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (seed >> 8);
+            }
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(noise);
+        return out;
+    }();
+    return bytes;
+}
+
+static void writeNoiseTile(const QString &name)
+{
+    QFile file(QStringLiteral("maps/%1.jpg").arg(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(noiseTile()) != noiseTile().size())
+        qFatal("cannot write the noise tile");
+}
+
+// The program's resident memory in KiB, where the system tells it; else -1.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void TestNavigation::giveUpAnswersAtOnce()
+{
+    // Escape half a second into a long zoom: the window answers at once, on the map as it was.
+    // A key pressed before Escape is dropped; a key and a right-click after it are handled as
+    // on an idle window, the right-click zooming into the same tile again while the first
+    // decoding ends behind it, which holds on to no picture meanwhile. Nothing is printed
+    // for the zoom given up.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("JPEG")));
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
+    // The memory one zoom into the tile takes at its height, sampled while it decodes.
+    qint64 peak = residentKiB();
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+    sampler.start(10);
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    QVERIFY(w.Picture2->isVisible());
+    const qint64 onePeak = peak;
+    click(QPoint(300, 300), Qt::RightButton);
+    QVERIFY(w.Picture1->isVisible());
+
+    const QPoint mapAt = w.Picture1->pos();
+    const int hValue = w.HScroll1->value();
+    QElapsedTimer sinceEscape;
+    QTimer::singleShot(500, &w, [&] {
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        sinceEscape.start();
+        QTest::keyClick(window(), Qt::Key_Right);
+        click(at, Qt::RightButton);
+    });
+    // Straight to the map's handler: nothing after the zoom runs before the clock is read.
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    const qint64 answered = sinceEscape.elapsed();
+    qInfo("the zoom given up returned %lld ms after Escape", answered);
+    QVERIFY2(sinceEscape.isValid() && answered < 250, qPrintable(QStringLiteral("%1 ms").arg(answered)));
+    QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    QCOMPARE(w.Picture1->pos(), mapAt);
+    QCOMPARE(w.HScroll1->value(), hValue);
+    QCOMPARE(w.state().Dragging, qint16(0));
+
+    // What came after Escape: the arrow key, then the zoom.
+    peak = residentKiB();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Picture2->isVisible(), 30000);
+    sampler.stop();
+    QCOMPARE(w.HScroll1->value(), hValue + 10);
+    QCOMPARE(w.Picture1->pos(), mapAt - QPoint(10, 0));
+    QCOMPARE(w.Picture2->size(), QSize(6144, 6144));
+    QVERIFY(m_f->reporter.errors.isEmpty());
+    // The first decoding, given up, let go of what it held when it ended, long before the
+    // second one's peak: by then some 110 MiB, the picture's coefficients, which a decoding
+    // kept on until its thread ended would add to one zoom's peak.
+    if (onePeak > 0) {
+        qInfo("one zoom's peak %lld MiB; with the one given up before it %lld MiB", onePeak / 1024, peak / 1024);
+        QVERIFY2(peak < onePeak + 75 * 1024, qPrintable(QStringLiteral("%1 KiB over one zoom's peak").arg(peak - onePeak)));
+    }
+}
+
+void TestNavigation::releaseDuringZoom_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");   // held as the zoom begins
+    QTest::addColumn<bool>("onBar");               // on the horizontal bar's right arrow; else on the map
+    QTest::newRow("left dragging the map, right-click") << Qt::LeftButton << false;
+    QTest::newRow("left on the bar's arrow, menu key") << Qt::LeftButton << true;
+    QTest::newRow("right on the map, menu key") << Qt::RightButton << false;
+}
+
+void TestNavigation::releaseDuringZoom()
+{
+    // A button, held as a zoom begins, is let go while the tile decodes; the zoom is then
+    // given up. What the press began ended with its release: the drag is over, the bar stops
+    // stepping. The right button's release, which zooms on the map, started no zoom of its own.
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, onBar);
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint held = onBar ? QPoint(744, 504) : onWindow(w.Picture1, QPoint(740, 1220));
+    // The window's keys reach it once it is active.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    // The keyboard zoom goes into the region under the pointer, or at the centre of the view
+    // when the pointer is over the bar: 20_17 either way.
+    QCursor::setPos(w.mapToGlobal(held));
+    QTRY_COMPARE(w.mapFromGlobal(QCursor::pos()), held);
+    press(held, button);
+    QTimer::singleShot(400, &w, [&] {
+        release(held, button);
+        QTest::keyClick(window(), Qt::Key_Escape);
+    });
+    const bool dragging = button == Qt::LeftButton && !onBar;
+    if (dragging) {
+        moveTo(held + QPoint(5, 5));
+        QCOMPARE(w.state().Dragging, qint16(-1));
+        QTest::mousePress(window(), Qt::RightButton, {}, held + QPoint(5, 5));
+        QTest::mouseRelease(window(), Qt::RightButton, {}, held + QPoint(5, 5));
+    } else {
+        QTest::keyClick(window(), Qt::Key_Menu);
+    }
+    QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    const QPoint mapAt = w.Picture1->pos();
+    if (!dragging) {
+        const int value = w.HScroll1->value();
+        QTest::qWait(700);
+        QCOMPARE(w.HScroll1->value(), value);
+        QCOMPARE(w.Picture1->pos(), mapAt);
+        QVERIFY(!w.Picture2->isVisible());
+        return;
+    }
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+    // A right-button drag does not pan the map.
+    QTest::mousePress(window(), Qt::RightButton, {}, QPoint(300, 300));
+    moveTo(QPoint(340, 330));
+    moveTo(QPoint(380, 360));
+    QCOMPARE(w.Picture1->pos(), mapAt);
+    QVERIFY(QFile::remove(QStringLiteral("maps/20_17.jpg")));
+    QTest::mouseRelease(window(), Qt::RightButton, {}, QPoint(380, 360));
 }
 
 void TestNavigation::copyViewAndPosition()

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,6 +34,9 @@ private slots:
     void commentDragKeepsItsLine();
     void stretchedWindow();
     void aliveDuringLongZoom();
+    void giveUpAtOnce();
+    void inputAfterEscape();
+    void releaseDuringZoom();
     void cleanupTestCase();
 
 private:
@@ -55,6 +60,27 @@ private:
     bool isRedAt(QPoint screenPixel) { const QRgb c = pixelAt(screenPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
     QRgb screenPixel(QPoint windowPixel);
     bool isRed(QPoint windowPixel) { const QRgb c = screenPixel(windowPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+    // A viewer as startViewer() starts it, focused, whose tile 20_17 and those around it are
+    // noiseTile(); false if it did not start.
+    bool startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window, QPoint *origin);
+    // What the screen shows of the map's visible area.
+    QImage visibleMap(QPoint origin)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 752, 496).toImage();
+    }
+    // Whether the visible map stays as it is for three seconds: long enough for a viewer that
+    // waited for a decoding to have caught up with what it was sent meanwhile.
+    bool mapStays(QPoint origin)
+    {
+        const QImage before = visibleMap(origin);
+        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 3000; QTest::qWait(100)) {
+            if (!clock.isValid())
+                clock.start();
+            if (visibleMap(origin) != before)
+                return false;
+        }
+        return true;
+    }
 
     QTemporaryDir m_folder;
     QProcess m_viewer;
@@ -473,6 +499,214 @@ void TestXWindow::aliveDuringLongZoom()
         viewer.kill();
         viewer.waitForFinished(5000);
     }
+}
+
+// A progressive JPEG of noise, 8192 pixels square: the decoder reads all of it before it writes
+// a row, and noise packs badly, so it takes seconds to decode. Made once.
+static const QByteArray &noiseTile()
+{
+    static const QByteArray bytes = [] {
+        QImage noise(8192, 8192, QImage::Format_RGB32);
+        quint32 seed = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (seed >> 8);
+            }
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(noise);
+        return out;
+    }();
+    return bytes;
+}
+
+// Whether process `pid` has read its tile maps/20_17.jpg, `size` bytes, to the end.
+static bool readThrough(qint64 pid, qint64 size)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (!QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("maps/20_17.jpg")))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (info.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : info.readAll().split('\n'))
+                if (line.startsWith("pos:"))
+                    return line.mid(4).trimmed().toLongLong() >= size;
+    }
+    return false;
+}
+
+bool TestXWindow::startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window,
+                                      QPoint *origin)
+{
+    *window = startViewer(folder, viewer, title + "\r\nTotal,1\r\nsin,10000,-20000\r\n", QLatin1Char('^') + QLatin1String(title),
+                          {QStringLiteral("vornex2")}, origin);
+    QFile tile(folder.filePath(QStringLiteral("maps/20_17.jpg")));
+    if (window->isEmpty() || !tile.open(QIODevice::WriteOnly) || tile.write(noiseTile()) != noiseTile().size())
+        return false;
+    tile.close();
+    // The regions around it too, wherever a drag takes the map.
+    for (int column = 19; column <= 22; ++column)
+        for (int row = 16; row <= 18; ++row)
+            QFile::link(tile.fileName(), folder.filePath(QStringLiteral("maps/%1_%2.jpg").arg(column).arg(row)));
+    xdotool({"windowfocus", "--sync", *window});
+    return QTest::qWaitFor([&] { return isRedAt(*origin + QPoint(384 - 3, 256)); });
+}
+
+void TestXWindow::giveUpAtOnce()
+{
+    // Escape during a long zoom: the window at once repaints what another window uncovers and
+    // applies a key pressed after Escape. Asked to close during a zoom, the viewer ends at once
+    // with status 0, whatever the decoder is at. Nothing is printed for a zoom given up.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QString window;
+    QPoint origin;
+    QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+    // What the map shows at window (100, 100), before and after the key moves it.
+    const QRgb mapBefore = pixelAt(origin + QPoint(100, 100)), mapAfter = pixelAt(origin + QPoint(110, 100));
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    QTest::qWait(1500);
+    QWidget cover;
+    cover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(QRect(origin, QSize(300, 200)));
+    cover.setPalette(QPalette(QColor(255, 0, 255)));
+    cover.setAutoFillBackground(true);
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTRY_COMPARE(pixelAt(origin + QPoint(100, 100)), qRgb(255, 0, 255));
+    QElapsedTimer sinceEscape;
+    xdotool({"key", "Escape"});
+    sinceEscape.start();
+    QTest::qWait(50);
+    // The map's horizontal bar has the keys: the marker moves 10 pixels left.
+    xdotool({"key", "Right"});
+    QElapsedTimer sinceUncovered;
+    cover.hide();
+    sinceUncovered.start();
+    const auto showsMap = [&] {
+        const QRgb shown = pixelAt(origin + QPoint(100, 100));
+        return shown == mapBefore || shown == mapAfter;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsMap(), 10000);
+    const qint64 repainted = sinceUncovered.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(isRedAt(origin + QPoint(374 - 3, 256)), 10000);
+    const qint64 applied = sinceEscape.elapsed();
+    qInfo("uncovered area repainted after %lld ms; the key pressed 50 ms after Escape applied %lld ms after it",
+          repainted, applied);
+    QVERIFY2(repainted < 300, qPrintable(QStringLiteral("repainted after %1 ms").arg(repainted)));
+    QVERIFY2(applied < 400, qPrintable(QStringLiteral("applied after %1 ms").arg(applied)));
+    QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
+
+    // Asked to close during the next zoom: while the decoder reads the tile, and in its last
+    // pass over the picture, once all of it is read.
+    for (const bool lastPass : {false, true}) {
+        if (lastPass)
+            QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+        pointerAt(origin + QPoint(384, 256));
+        xdotool({"click", "3"});
+        if (lastPass)
+            QTRY_VERIFY_WITH_TIMEOUT(readThrough(viewer.processId(), noiseTile().size()), 30000);
+        else
+            QTest::qWait(1500);
+        QElapsedTimer closed;
+        closed.start();
+        askToClose(window);
+        QVERIFY(viewer.waitForFinished(10000));
+        const qint64 ended = closed.elapsed();
+        qInfo("%s: ended %lld ms after the close request", lastPass ? "last pass" : "reading", ended);
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY2(ended < 500, qPrintable(QStringLiteral("ended %1 ms after the close request").arg(ended)));
+        const QByteArray printed = viewer.readAllStandardError();
+        QVERIFY2(!printed.contains("JPEG"), printed.constData());
+    }
+}
+
+void TestXWindow::inputAfterEscape()
+{
+    // Escape and a right-click straight after it, as one: the right-click zooms again, every
+    // time, as on an idle window. A key pressed during that zoom is dropped, and Escape gives
+    // it up in turn; the last right-click's tile shows.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QString window;
+    QPoint origin;
+    QVERIFY(startLongZoomViewer(folder, viewer, "After Escape", &window, &origin));
+    const QRgb map = pixelAt(origin + QPoint(100, 100));
+    pointerAt(origin + QPoint(384, 256));
+    for (int round = 1; round <= 5; ++round) {
+        xdotool({"click", "3"});
+        QTest::qWait(600);
+        xdotool({"key", "Escape", "click", "3"});
+        QTest::qWait(300);
+        // Dropped by the zoom the right-click started; on an idle map it would move it.
+        xdotool({"key", "Right"});
+        QTest::qWait(300);
+        xdotool({"key", "Escape"});
+        QTest::qWait(300);
+        QVERIFY2(isRedAt(origin + QPoint(384 - 3, 256)), qPrintable(QStringLiteral("round %1: the map moved").arg(round)));
+    }
+    xdotool({"click", "3"});
+    QTest::qWait(600);
+    xdotool({"key", "Escape", "click", "3"});
+    QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 30000);
+    QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
+    // Back on the map, which no key moved.
+    xdotool({"click", "3"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+    const QByteArray printed = viewer.readAllStandardError();
+    QVERIFY2(!printed.contains("JPEG"), printed.constData());
+}
+
+void TestXWindow::releaseDuringZoom()
+{
+    // The left button, held as a zoom begins, is let go while the tile decodes; the zoom is
+    // then given up. On the horizontal bar's right arrow (a keyboard zoom): the map stops
+    // scrolling. Dragging the map (a right-click zoom): the drag is over, and a drag with the
+    // right button does not pan the map.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QString window;
+    QPoint origin;
+    QVERIFY(startLongZoomViewer(folder, viewer, "Release", &window, &origin));
+    pointerAt(origin + QPoint(744, 504));
+    xdotool({"mousedown", "1"});
+    QTest::qWait(100);
+    xdotool({"key", "Menu"});
+    QTest::qWait(800);
+    xdotool({"mouseup", "1"});
+    QTest::qWait(200);
+    xdotool({"key", "Escape"});
+    QTest::qWait(300);
+    QVERIFY2(mapStays(origin), "the map scrolled on after the button was let go");
+
+    pointerAt(origin + QPoint(400, 300));
+    xdotool({"mousedown", "1"});
+    pointerAt(origin + QPoint(390, 295));
+    pointerAt(origin + QPoint(380, 290));
+    xdotool({"click", "3"});
+    QTest::qWait(800);
+    xdotool({"mouseup", "1"});
+    QTest::qWait(200);
+    xdotool({"key", "Escape"});
+    QTest::qWait(300);
+    xdotool({"mousedown", "3"});
+    pointerAt(origin + QPoint(350, 260));
+    pointerAt(origin + QPoint(320, 230));
+    QVERIFY2(mapStays(origin), "a right-button drag panned the map");
+    viewer.kill();
+    viewer.waitForFinished(5000);
+    xdotool({"mouseup", "3"});
 }
 
 void TestXWindow::cleanupTestCase()
