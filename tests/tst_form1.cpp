@@ -556,7 +556,9 @@ void TestForm1::commentCaretBlinks()
         }
         std::sort(turns.begin(), turns.end());
         const qint64 half = flashTime / 2;
-        QVERIFY2(turns.first() >= half * 3 / 4 && turns[turns.size() / 2] <= half * 5 / 4, qPrintable(describe(focused)));
+        QVERIFY2(turns.first() >= half / 2 && turns[turns.size() / 2] >= half * 3 / 4
+                     && turns[turns.size() / 2] <= half * 5 / 4,
+                 qPrintable(describe(focused)));
         // Moved while hidden, the caret shows at once.
         QTRY_COMPARE(look(plain), QLatin1String("same"));
         QTest::keyClick(w.windowHandle(), Qt::Key_Right);

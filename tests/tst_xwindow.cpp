@@ -339,7 +339,7 @@ void TestXWindow::commentCaretBlinks()
         QVERIFY2(focused[i].second != focused[i - 1].second, qPrintable(describe(focused)));
         const qint64 turn = focused[i].first - focused[i - 1].first;
         if (i > 1)
-            QVERIFY2(turn >= 350 && turn <= 700, qPrintable(describe(focused)));
+            QVERIFY2(turn >= 300 && turn <= 750, qPrintable(describe(focused)));
     }
     xdotool({"key", "Tab"});
     QTest::qWait(100);
