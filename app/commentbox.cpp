@@ -3,9 +3,11 @@
 #include "boxframe.h"
 #include "fonts.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -13,6 +15,17 @@
 #include <QTextLayout>
 
 #include <utility>
+
+namespace {
+
+// The keys that ask for a context menu, which the window also takes for its keyboard zoom.
+bool isMenuKey(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier)
+        || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
 
 CommentBox::CommentBox(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -46,8 +59,8 @@ CommentBox::CommentBox(QWidget *parent)
     // read-only boxes blink it too, at the rate the user set, and show it at once where it moves.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CommentBox::restartBlinking);
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &CommentBox::restartBlinking);
-    // The menu key goes to the window, which opens the region tile with it.
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // A right-click opens the edit control's own menu: Copy and Select All, as in any read-only
+    // text box. So do the menu keys, while the box has the focus (see event()).
 }
 
 void CommentBox::setComment(QString comment)
@@ -64,6 +77,11 @@ void CommentBox::setComment(QString comment)
 // frame.
 bool CommentBox::event(QEvent *event)
 {
+    // The window zooms with the menu keys everywhere but here, where they open the box's menu.
+    if (event->type() == QEvent::ShortcutOverride && isMenuKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
     // Qt tells every widget of a window that has moved to another screen, whose scale may differ.
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
         fitFontToScreen();
@@ -77,6 +95,19 @@ bool CommentBox::viewportEvent(QEvent *event)
     const bool handled = QPlainTextEdit::viewportEvent(event);
     keepFirstColumn();
     return handled;
+}
+
+void CommentBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!isMenuKey(*event)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Where the window system sends no menu request for the key (Shift+F10 on X, say), the
+    // box makes its own; the menu opens at the caret.
+    const QPoint caret = cursorRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, caret, viewport()->mapToGlobal(caret), event->modifiers());
+    contextMenuEvent(&request);
 }
 
 void CommentBox::focusInEvent(QFocusEvent *event)

@@ -8,8 +8,8 @@
 // The comment box: read-only, multi-line, in a fixed-pitch font whose characters are 8 pixels
 // wide, so that start-up can size it from the comment's length. As a multi-line edit control
 // of the browser's platform: a caret that blinks while it has the focus, selection by the
-// mouse and the keys, and text that scrolls by whole lines to follow the caret and the
-// selection.
+// mouse and the keys, text that scrolls by whole lines to follow the caret and the
+// selection, and a menu to copy the text.
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -22,6 +22,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

@@ -108,7 +108,7 @@ void Form1::createControls()
         {VScroll1, "Map vertical position", "Pans the world map up and down."},
         {HScroll2, "Tile horizontal position", "Pans the region tile left and right."},
         {VScroll2, "Tile vertical position", "Pans the region tile up and down."},
-        {Text1, "Comment", "The spawn's comment."},
+        {Text1, "Comment", "The spawn's comment. Right-click, the menu key or Shift+F10 opens Copy and Select All."},
         {Text2, "Hint", "Which way a right-click goes."},
     };
     for (const auto &s : spoken) {

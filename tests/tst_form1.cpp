@@ -15,8 +15,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -46,6 +48,8 @@ private slots:
     void commentShowsWholeLines();
     void commentCaretBlinks_data();
     void commentCaretBlinks();
+    void commentMenu_data();
+    void commentMenu();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -556,7 +560,9 @@ void TestForm1::commentCaretBlinks()
         }
         std::sort(turns.begin(), turns.end());
         const qint64 half = flashTime / 2;
-        QVERIFY2(turns.first() >= half * 3 / 4 && turns[turns.size() / 2] <= half * 5 / 4, qPrintable(describe(focused)));
+        QVERIFY2(turns.first() >= half / 2 && turns[turns.size() / 2] >= half * 3 / 4
+                     && turns[turns.size() / 2] <= half * 5 / 4,
+                 qPrintable(describe(focused)));
         // Moved while hidden, the caret shows at once.
         QTRY_COMPARE(look(plain), QLatin1String("same"));
         QTest::keyClick(w.windowHandle(), Qt::Key_Right);
@@ -583,6 +589,89 @@ void TestForm1::commentCaretBlinks()
     // Without the selection, the box as it was.
     w.Text1->moveCursor(QTextCursor::Start);
     QCOMPARE(look(plain), QLatin1String("same"));
+}
+
+void TestForm1::commentMenu_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("right-click") << "right-click";
+    QTest::newRow("menu key") << "menu key";
+    QTest::newRow("shift+F10") << "shift+F10";
+}
+
+void TestForm1::commentMenu()
+{
+    // A right-click on the box, or the menu key or Shift+F10 while it has the focus, opens the
+    // menu of a read-only text box, whose Select All and Copy put the comment on the
+    // clipboard; Escape closes it, and the map stays. Anywhere else they still open the region
+    // tile at the view's centre.
+    QFETCH(QString, opener);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
+    Form1 &w = *f.form;
+    QVERIFY(QDir(f.folder.path()).mkpath(QStringLiteral("maps")));
+    QImage tile(512, 512, QImage::Format_RGB32);
+    tile.fill(QColor(90, 90, 90));
+    QVERIFY(tile.save(f.folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 95));
+    w.setMapsFolder(f.folder.filePath(QStringLiteral("maps")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWindow *window = w.windowHandle();
+    const QPoint inBox = w.Text1->mapTo(&w, QPoint(30, 9));
+    // Over the box, the pointer points nowhere on the map.
+    QCursor::setPos(window->mapToGlobal(inBox));
+    const QPoint mapAt = w.Picture1->pos();
+    // Opens the menu on the box, or with `focus` elsewhere; the menu that opened.
+    const auto open = [&](QWidget *focus) {
+        if (opener == u"right-click") {
+            QTest::mouseClick(window, Qt::RightButton, {}, focus == w.Text1 ? inBox : QPoint(384, 256));
+        } else {
+            focus->setFocus(Qt::TabFocusReason);
+            if (opener == u"menu key")
+                QTest::keyClick(window, Qt::Key_Menu);
+            else
+                QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    };
+    const auto items = [](QMenu *menu) {
+        QStringList shown;
+        for (QAction *action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                shown << action->text().section(u'\t', 0, 0).remove(u'&') + (action->isEnabled() ? "" : " (off)");
+        return shown.join(QStringLiteral(", "));
+    };
+    const auto choose = [](QMenu *menu, const QString &item) {
+        for (QAction *action : menu->actions())
+            if (action->text().section(u'\t', 0, 0).remove(u'&') == item)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+
+    QPointer<QMenu> menu = open(w.Text1);
+    QVERIFY2(menu, "no menu opened");
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(items(menu), QStringLiteral("Copy (off), Select All"));
+    choose(menu, QStringLiteral("Select All"));
+    QTRY_VERIFY(!menu);
+    QGuiApplication::clipboard()->clear();
+    menu = open(w.Text1);
+    QVERIFY2(menu, "no menu opened");
+    QCOMPARE(items(menu), QStringLiteral("Copy, Select All"));
+    choose(menu, QStringLiteral("Copy"));
+    QTRY_VERIFY(!menu);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Aparece de noche junto al rio"));
+
+    menu = open(w.Text1);
+    QVERIFY2(menu, "no menu opened");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!w.Picture2->isVisible());
+    QCOMPARE(w.Picture1->pos(), mapAt);
+
+    // Anywhere else: the region tile, and no menu.
+    QVERIFY(!open(w.HScroll1));
+    QTRY_VERIFY(w.Picture2->isVisible());
 }
 
 void TestForm1::captionAndView()

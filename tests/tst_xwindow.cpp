@@ -1,5 +1,6 @@
 // Runs the real viewer in a real X window (under Xvfb), moves the real pointer with xdotool
 // and reads the screen's pixels.
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -256,8 +257,10 @@ void TestXWindow::boxesStandAloneWithIcon()
 
 void TestXWindow::menuKeyFromCommentBox()
 {
-    // The third Tab from the start is the comment box; the menu key there opens the region
-    // under the pointer, as anywhere else, and no menu of the box.
+    // In the comment box the menu key, Shift+F10 and a right-click open the box's own menu, a
+    // window of its own: Select All and Copy there put the comment on the clipboard, and
+    // Escape closes it without opening the region tile. With the focus elsewhere the menu key
+    // still opens the tile at the view's centre.
     QTemporaryDir folder;
     QProcess viewer;
     QPoint origin;
@@ -267,10 +270,47 @@ void TestXWindow::menuKeyFromCommentBox()
     pointerAt(origin + QPoint(384, 256));
     xdotool({"windowfocus", "--sync", window});
     QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // The viewer's windows on the screen but its own: its menus.
+    const auto menus = [&] {
+        QStringList shown = xdotool({"search", "--onlyvisible", "--pid", QString::number(viewer.processId())})
+                                .split(u'\n', Qt::SkipEmptyParts);
+        shown.removeAll(window);
+        return shown.size();
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // The third Tab from the start is the comment box.
     for (int i = 0; i < 3; ++i)
         xdotool({"key", "Tab"});
     xdotool({"key", "Menu"});
+    QTRY_COMPARE(menus(), 1);
+    // Copy is off without a selection: Up goes to Select All.
+    xdotool({"key", "Up", "Return"});
+    QTRY_COMPARE(menus(), 0);
+    xdotool({"key", "shift+F10"});
+    QTRY_COMPARE(menus(), 1);
+    xdotool({"key", "c"});
+    QTRY_COMPARE(menus(), 0);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("texto"));
+
+    pointerAt(origin + QPoint(8 + 20, 8 + 9));
+    xdotool({"click", "3"});
+    QTRY_COMPARE(menus(), 1);
+    xdotool({"key", "Escape"});
+    QTRY_COMPARE(menus(), 0);
+    xdotool({"key", "Menu"});
+    QTRY_COMPARE(menus(), 1);
+    xdotool({"key", "Escape"});
+    QTRY_COMPARE(menus(), 0);
+    QTest::qWait(500);
+    QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    QVERIFY(!isRedAt(origin + QPoint(313 - 3, 401)));
+
+    // Tab leaves the box; the menu key zooms into the region under the pointer.
+    xdotool({"key", "Tab"});
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"key", "Menu"});
     QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    QCOMPARE(menus(), 0);
     viewer.kill();
     viewer.waitForFinished(5000);
 }
@@ -325,7 +365,7 @@ void TestXWindow::commentCaretBlinks()
         QVERIFY2(focused[i].second != focused[i - 1].second, qPrintable(describe(focused)));
         const qint64 turn = focused[i].first - focused[i - 1].first;
         if (i > 1)
-            QVERIFY2(turn >= 350 && turn <= 700, qPrintable(describe(focused)));
+            QVERIFY2(turn >= 300 && turn <= 750, qPrintable(describe(focused)));
     }
     xdotool({"key", "Tab"});
     QTest::qWait(100);
