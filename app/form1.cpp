@@ -88,7 +88,7 @@ void Form1::connectHandlers()
 
 int Form1::Form_Load(const WorldMapSource &worldMap)
 {
-    const SpawnReading spawn = readSpawn();
+    const SpawnReading spawn = readSpawn(m_state, m_arguments, graphPath());
     try {
         Picture1->setPicture(worldMap());
     } catch (const SpawnError &error) {
@@ -96,25 +96,6 @@ int Form1::Form_Load(const WorldMapSource &worldMap)
         return 1;
     }
     return showSpawn(spawn);
-}
-
-Form1::SpawnReading Form1::readSpawn()
-{
-    SpawnReading read;
-    if (m_arguments.join(u' ') != u"vornex2") {
-        read.status = 2;
-        return read;
-    }
-    try {
-        // Read once: both passes go over the same bytes. The sizes are the window's as designed:
-        // its controls keep them in a window made larger.
-        const SpawnFile spawn(graphPath());
-        read.result = runStartup(m_state, [&] { return spawn; }, read.shapes);
-    } catch (const SpawnError &error) {
-        read.status = 1;
-        read.report = error.report();
-    }
-    return read;
 }
 
 int Form1::showSpawn(const SpawnReading &spawn)

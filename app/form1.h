@@ -99,17 +99,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    // What reading the spawn at start-up met: the command line's verdict, the error that
-    // stops the program, or what is drawn on the map and applied to the window.
-    struct SpawnReading {
-        int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
-        QString report;   // of status 1
-        StartupResult result;
-        ShapeList shapes;
-    };
-    // Checks the command line and reads the spawn file; reports, draws and shows nothing.
-    SpawnReading readSpawn();
-    // Reports what the reading met, or draws it on the map and applies it.
+    // Reports what start-up's reading met, or draws it on the map and applies it.
     int showSpawn(const SpawnReading &spawn);
 
     // The controls in their design state (form1design.cpp).

@@ -166,3 +166,21 @@ QString spawnFileBesideProgram()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
 }
+
+SpawnReading readSpawn(WindowState &state, const QStringList &arguments, const QString &graphPath)
+{
+    SpawnReading read;
+    if (arguments.join(u' ') != u"vornex2") {
+        read.status = 2;
+        return read;
+    }
+    try {
+        // Read once: both passes go over the same bytes.
+        const SpawnFile spawn(graphPath);
+        read.result = runStartup(state, [&] { return spawn; }, read.shapes);
+    } catch (const SpawnError &error) {
+        read.status = 1;
+        read.report = error.report();
+    }
+    return read;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "geometry/mapgeometry.h"
+#include "geometry/shapelist.h"
 #include "spawn/spawnfile.h"
 #include "windowstate.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,6 +31,20 @@ struct StartupResult {
 // works out the centred scroll values, for the window as designed. Raises SpawnError where the
 // program must stop.
 StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas &map);
+
+// What reading the spawn at start-up met: the command line's verdict, the error that stops
+// the program, or what is to be drawn on the map and applied to the window.
+struct SpawnReading {
+    int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
+    QString report;   // of status 1
+    StartupResult result;
+    ShapeList shapes;
+};
+
+// Checks the command line (`arguments`, without the program's name) and, if the browser
+// started the viewer, reads the spawn file at `graphPath` once for both passes. Reports,
+// draws and shows nothing.
+SpawnReading readSpawn(WindowState &state, const QStringList &arguments, const QString &graphPath);
 
 // Width and height (window pixels) of the comment box for a comment of `length` characters;
 // the height is unset when the box keeps the one it has.
