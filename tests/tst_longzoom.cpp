@@ -1,0 +1,287 @@
+// A tile that takes seconds to decode: the busy pointer, a window that goes on painting, input
+// dropped meanwhile, and giving the zoom up with Escape or a close request.
+#include "windowtest.h"
+
+class TestLongZoom : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    void init() { reset(); }
+    void cleanup() { endGivenUpDecodings(); }
+    void busyPointerDuringZoom();
+    void windowAliveDuringLongZoom_data();
+    void windowAliveDuringLongZoom();
+    void giveUpAnswersAtOnce();
+    void releaseDuringZoom_data();
+    void releaseDuringZoom();
+};
+
+void TestLongZoom::busyPointerDuringZoom()
+{
+    // The tile pane is shown while the zoom still runs: the pointer is looked at then.
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(600, 600));
+    struct PointerAtShow : QObject {
+        int shape = -1;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                const QCursor *cursor = QGuiApplication::overrideCursor();
+                shape = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+            }
+            return false;
+        }
+    } pointer;
+    w.Picture2->installEventFilter(&pointer);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(pointer.shape, int(Qt::WaitCursor));
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    // A tile that cannot be shown: the pointer is back before the report.
+    click(QPoint(400, 300), Qt::RightButton);
+    QFile bad(QStringLiteral("maps/20_17.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("not a picture");
+    bad.close();
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QCOMPARE(m_f->reporter.busyAtError, QList<bool>{false});
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestLongZoom::windowAliveDuringLongZoom_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // what the user does while the tile decodes
+    QTest::newRow("clicks and keys") << "input";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TestLongZoom::windowAliveDuringLongZoom()
+{
+    // A tile that takes a while to decode: the window goes on painting; a right-click, the
+    // wheel and the keys meanwhile are dropped, not applied to the tile once it shows; Escape
+    // gives the zoom up; closing the window gives it up and closes.
+    QFETCH(QString, meanwhile);
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(4096, 4096));
+    struct PaintsWhileBusy : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && QGuiApplication::overrideCursor())
+                ++paints;
+            return false;
+        }
+    } painted;
+    w.Picture1->installEventFilter(&painted);
+    bool ranDuringZoom = false;
+    QTimer::singleShot(0, &w, [&] {
+        ranDuringZoom = QGuiApplication::overrideCursor() != nullptr && !w.Picture2->isVisible();
+        w.Picture1->update();
+        if (meanwhile == u"input") {
+            click(QPoint(300, 200), Qt::RightButton);
+            QWheelEvent wheel(QPointF(300, 200), w.mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w.Picture1, &wheel);
+            QTest::keyClick(window(), Qt::Key_Menu);
+            QTest::keyClick(window(), Qt::Key_PageDown);
+        } else if (meanwhile == u"escape") {
+            QTest::keyClick(window(), Qt::Key_Escape);
+        } else {
+            w.close();
+        }
+    });
+    const QPoint mapAt = w.Picture1->pos();
+    // The right button's release straight to the map's handler, so that nothing runs the
+    // timer before the zoom does.
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    QVERIFY(ranDuringZoom);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(m_f->reporter.errors.isEmpty());
+    if (meanwhile == u"input") {
+        QVERIFY(painted.paints > 0);
+        // The tile shows, where it opens, and stays.
+        QVERIFY(w.Picture2->isVisible());
+        QCOMPARE(w.Picture2->pos(), QPoint(0, 0));
+        QCOMPARE(w.VScroll2->value(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(w.Picture2->isVisible());
+    } else {
+        // Given up: the map as it was.
+        QVERIFY(!w.Picture2->isVisible());
+        QCOMPARE(w.Picture1->pos(), mapAt);
+        QCOMPARE(w.isVisible(), meanwhile != u"close");
+    }
+}
+
+// A progressive JPEG of noise, 6144 pixels square: the decoder reads all of it before it writes
+// a row, and noise packs badly, so it takes a second or two to decode. Made once.
+static const QByteArray &noiseTile()
+{
+    static const QByteArray bytes = [] {
+        QImage noise(6144, 6144, QImage::Format_RGB32);
+        quint32 seed = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (seed >> 8);
+            }
+        }
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(noise);
+        return out;
+    }();
+    return bytes;
+}
+
+static void writeNoiseTile(const QString &name)
+{
+    QFile file(QStringLiteral("maps/%1.jpg").arg(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(noiseTile()) != noiseTile().size())
+        qFatal("cannot write the noise tile");
+}
+
+// The program's resident memory in KiB, where the system tells it; else -1.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void TestLongZoom::giveUpAnswersAtOnce()
+{
+    // Escape half a second into a long zoom: the window answers at once, on the map as it was.
+    // A key pressed before Escape is dropped; a key and a right-click after it are handled as
+    // on an idle window, the right-click zooming into the same tile again while the first
+    // decoding ends behind it, which holds on to no picture meanwhile. Nothing is printed
+    // for the zoom given up.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("JPEG")));
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
+    // The memory one zoom into the tile takes at its height, sampled while it decodes.
+    qint64 peak = residentKiB();
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+    sampler.start(10);
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    QVERIFY(w.Picture2->isVisible());
+    const qint64 onePeak = peak;
+    click(QPoint(300, 300), Qt::RightButton);
+    QVERIFY(w.Picture1->isVisible());
+
+    const QPoint mapAt = w.Picture1->pos();
+    const int hValue = w.HScroll1->value();
+    QElapsedTimer sinceEscape;
+    QTimer::singleShot(500, &w, [&] {
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        sinceEscape.start();
+        QTest::keyClick(window(), Qt::Key_Right);
+        click(at, Qt::RightButton);
+    });
+    // Straight to the map's handler: nothing after the zoom runs before the clock is read.
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    const qint64 answered = sinceEscape.elapsed();
+    qInfo("the zoom given up returned %lld ms after Escape", answered);
+    QVERIFY2(sinceEscape.isValid() && answered < 250, qPrintable(QStringLiteral("%1 ms").arg(answered)));
+    QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    QCOMPARE(w.Picture1->pos(), mapAt);
+    QCOMPARE(w.HScroll1->value(), hValue);
+    QCOMPARE(w.state().Dragging, qint16(0));
+
+    // What came after Escape: the arrow key, then the zoom.
+    peak = residentKiB();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Picture2->isVisible(), 30000);
+    sampler.stop();
+    QCOMPARE(w.HScroll1->value(), hValue + 10);
+    QCOMPARE(w.Picture1->pos(), mapAt - QPoint(10, 0));
+    QCOMPARE(w.Picture2->size(), QSize(6144, 6144));
+    QVERIFY(m_f->reporter.errors.isEmpty());
+    // The first decoding, given up, let go of what it held when it ended, long before the
+    // second one's peak: by then some 110 MiB, the picture's coefficients, which a decoding
+    // kept on until its thread ended would add to one zoom's peak.
+    if (onePeak > 0) {
+        qInfo("one zoom's peak %lld MiB; with the one given up before it %lld MiB", onePeak / 1024, peak / 1024);
+        QVERIFY2(peak < onePeak + 75 * 1024, qPrintable(QStringLiteral("%1 KiB over one zoom's peak").arg(peak - onePeak)));
+    }
+}
+
+void TestLongZoom::releaseDuringZoom_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");   // held as the zoom begins
+    QTest::addColumn<bool>("onBar");               // on the horizontal bar's right arrow; else on the map
+    QTest::newRow("left dragging the map, right-click") << Qt::LeftButton << false;
+    QTest::newRow("left on the bar's arrow, menu key") << Qt::LeftButton << true;
+    QTest::newRow("right on the map, menu key") << Qt::RightButton << false;
+}
+
+void TestLongZoom::releaseDuringZoom()
+{
+    // A button, held as a zoom begins, is let go while the tile decodes; the zoom is then
+    // given up. What the press began ended with its release: the drag is over, the bar stops
+    // stepping. The right button's release, which zooms on the map, started no zoom of its own.
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, onBar);
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint held = onBar ? QPoint(744, 504) : onWindow(w.Picture1, QPoint(740, 1220));
+    // The window's keys reach it once it is active.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    // The keyboard zoom goes into the region under the pointer, or at the centre of the view
+    // when the pointer is over the bar: 20_17 either way.
+    QCursor::setPos(w.mapToGlobal(held));
+    QTRY_COMPARE(w.mapFromGlobal(QCursor::pos()), held);
+    press(held, button);
+    QTimer::singleShot(400, &w, [&] {
+        release(held, button);
+        QTest::keyClick(window(), Qt::Key_Escape);
+    });
+    const bool dragging = button == Qt::LeftButton && !onBar;
+    if (dragging) {
+        moveTo(held + QPoint(5, 5));
+        QCOMPARE(w.state().Dragging, qint16(-1));
+        QTest::mousePress(window(), Qt::RightButton, {}, held + QPoint(5, 5));
+        QTest::mouseRelease(window(), Qt::RightButton, {}, held + QPoint(5, 5));
+    } else {
+        QTest::keyClick(window(), Qt::Key_Menu);
+    }
+    QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
+    const QPoint mapAt = w.Picture1->pos();
+    if (!dragging) {
+        const int value = w.HScroll1->value();
+        QTest::qWait(700);
+        QCOMPARE(w.HScroll1->value(), value);
+        QCOMPARE(w.Picture1->pos(), mapAt);
+        QVERIFY(!w.Picture2->isVisible());
+        return;
+    }
+    QCOMPARE(w.state().Dragging, qint16(0));
+    QCOMPARE(w.Picture1->cursor().shape(), Qt::ArrowCursor);
+    // A right-button drag does not pan the map.
+    QTest::mousePress(window(), Qt::RightButton, {}, QPoint(300, 300));
+    moveTo(QPoint(340, 330));
+    moveTo(QPoint(380, 360));
+    QCOMPARE(w.Picture1->pos(), mapAt);
+    QVERIFY(QFile::remove(QStringLiteral("maps/20_17.jpg")));
+    QTest::mouseRelease(window(), Qt::RightButton, {}, QPoint(380, 360));
+}
+
+QTEST_MAIN(TestLongZoom)
+#include "tst_longzoom.moc"
