@@ -1,5 +1,6 @@
 // A tile that takes seconds to decode: the busy pointer, a window that goes on painting, input
 // dropped meanwhile, and giving the zoom up with Escape or a close request.
+#include "noisetile.h"
 #include "windowtest.h"
 
 class TestLongZoom : public WindowTest {
@@ -117,28 +118,10 @@ void TestLongZoom::windowAliveDuringLongZoom()
     }
 }
 
-// A progressive JPEG of noise, 6144 pixels square: the decoder reads all of it before it writes
-// a row, and noise packs badly, so it takes a second or two to decode. Made once.
+// A progressive noise tile, 6144 pixels square: a second or two to decode. Made once.
 static const QByteArray &noiseTile()
 {
-    static const QByteArray bytes = [] {
-        QImage noise(6144, 6144, QImage::Format_RGB32);
-        quint32 seed = 1;
-        for (int y = 0; y < noise.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-            for (int x = 0; x < noise.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = 0xff000000u | (seed >> 8);
-            }
-        }
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        writer.write(noise);
-        return out;
-    }();
+    static const QByteArray bytes = progressiveNoiseJpeg(6144);
     return bytes;
 }
 

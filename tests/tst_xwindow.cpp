@@ -1,5 +1,7 @@
 // Runs the real viewer in a real X window (under Xvfb), moves the real pointer with xdotool
 // and reads the screen's pixels.
+#include "noisetile.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -541,28 +543,10 @@ void TestXWindow::aliveDuringLongZoom()
     }
 }
 
-// A progressive JPEG of noise, 8192 pixels square: the decoder reads all of it before it writes
-// a row, and noise packs badly, so it takes seconds to decode. Made once.
+// A progressive noise tile, 8192 pixels square: seconds to decode. Made once.
 static const QByteArray &noiseTile()
 {
-    static const QByteArray bytes = [] {
-        QImage noise(8192, 8192, QImage::Format_RGB32);
-        quint32 seed = 1;
-        for (int y = 0; y < noise.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
-            for (int x = 0; x < noise.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = 0xff000000u | (seed >> 8);
-            }
-        }
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        writer.write(noise);
-        return out;
-    }();
+    static const QByteArray bytes = progressiveNoiseJpeg(8192);
     return bytes;
 }
 
