@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "reporter.h"
 #include "sharing.h"
+#include "windowdesign.h"
 #include "spawn/spawnerror.h"
 
 #include <QCommandLineParser>
@@ -57,12 +58,14 @@ QString exportUsage()
         "Usage: spawnmap-export [--graph FILE] [--view] [--tile COLUMN_ROW] [--maps DIR] -o OUT.png\n"
         "Writes the picture that spawnmap draws for a spawn file as PNG.\n"
         "  --graph FILE       spawn file (default: graph.txt beside this program)\n"
-        "  --view             only the 752 by 496 area the viewer shows at start\n"
+        "  --view             only the %1 by %2 area the viewer shows at start\n"
         "  --tile COLUMN_ROW  that region tile, e.g. 20_17, with the spawn at tile scale\n"
         "  --maps DIR         folder of the region tiles (default: maps)\n"
         "  -o, --output FILE  the PNG to write\n"
         "  -h, --help         this text\n"
-        "  --version          the program's version, alone\n");
+        "  --version          the program's version, alone\n")
+        .arg(WindowDesign::ShownArea.width())
+        .arg(WindowDesign::ShownArea.height());
 }
 
 std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, const QString &defaultGraph,
