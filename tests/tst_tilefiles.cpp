@@ -184,11 +184,14 @@ void TestTileFiles::headerDecidesZoom()
         clock.start();
         click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
         const qint64 took = clock.elapsed();
+        // Within 100 ms on an idle machine; the bound leaves room for a loaded one or Wine,
+        // and decoding the picture takes seconds.
+        qInfo("%s: reported %lld ms after the right-click", file, took);
         QCOMPARE(m_f->reporter.errors.size(), 1);
         const QString expected = QDir::toNativeSeparators(QStringLiteral("maps/20_17.jpg"));
         QVERIFY2(m_f->reporter.errors[0].startsWith(QStringLiteral("Overflow: %1 gives a tile scroll maximum 64557, outside -32768..32767").arg(expected)),
                  qPrintable(m_f->reporter.errors[0]));
-        QVERIFY2(took < 100, qPrintable(QStringLiteral("%1: reported %2 ms after the right-click").arg(QLatin1String(file)).arg(took)));
+        QVERIFY2(took < 500, qPrintable(QStringLiteral("%1: reported %2 ms after the right-click").arg(QLatin1String(file)).arg(took)));
         QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
     }
 }
