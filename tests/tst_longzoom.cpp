@@ -262,6 +262,8 @@ void TestLongZoom::releaseDuringZoom()
     moveTo(QPoint(340, 330));
     moveTo(QPoint(380, 360));
     QCOMPARE(w.Picture1->pos(), mapAt);
+    // The decoding given up has the tile open until it ends, which on Windows keeps the file.
+    endGivenUpDecodings();
     QVERIFY(QFile::remove(QStringLiteral("maps/20_17.jpg")));
     QTest::mouseRelease(window(), Qt::RightButton, {}, QPoint(380, 360));
 }

@@ -177,8 +177,13 @@ void TestTileFiles::headerDecidesZoom()
     open();
     Form1 &w = *m_f->form;
     for (const char *file : {"tile-header-65308x2411-a.jpg", "tile-header-65308x2411-b.jpg"}) {
-        QFile::remove(QStringLiteral("maps/20_17.jpg"));
-        QVERIFY(QFile::copy(QStringLiteral(":/jpeg/") + QLatin1String(file), QStringLiteral("maps/20_17.jpg")));
+        // Written, not copied: a copy would take the resource's read-only mark, and Windows
+        // keeps a read-only file from being written over.
+        QFile found(QStringLiteral(":/jpeg/") + QLatin1String(file));
+        QFile tile(QStringLiteral("maps/20_17.jpg"));
+        QVERIFY(found.open(QIODevice::ReadOnly) && tile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(tile.write(found.readAll()) == found.size());
+        tile.close();
         m_f->reporter.errors.clear();
         QElapsedTimer clock;
         clock.start();
