@@ -11,27 +11,22 @@ QRgb fromBgr(int colour)
     return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-namespace {
-
-std::pair<int, int> cell(int at, qreal scale, qreal offset)
+std::pair<int, int> deviceCell(int at, qreal scale, qreal offset)
 {
     return {int(std::floor(at * scale + offset)), int(std::floor((at + 1) * scale + offset))};
 }
+
+namespace {
 
 // The same for a pixel of a point marker around `centre`: laid out from the centre's own
 // device pixel, so that every marker has the same device pixels around its point.
 std::pair<int, int> markerCell(int at, int centre, qreal scale, qreal offset)
 {
-    const int origin = cell(centre, scale, offset).first;
+    const int origin = deviceCell(centre, scale, offset).first;
     return {origin + qRound((at - centre) * scale), origin + qRound((at + 1 - centre) * scale)};
 }
 
 } // namespace
-
-std::pair<int, int> deviceCell(int at, qreal scale, qreal offset)
-{
-    return cell(at, scale, offset);
-}
 
 const QList<QPoint> &ringPixels(int radius)
 {
@@ -62,8 +57,8 @@ const QList<QPoint> &ringPixels(int radius)
 QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qreal scale, QPointF offset)
 {
     const int width = qMax(1, qRound(scale));
-    const QPoint origin(cell(area.left(), scale, offset.x()).first, cell(area.top(), scale, offset.y()).first);
-    const QPoint end(cell(area.right(), scale, offset.x()).second, cell(area.bottom(), scale, offset.y()).second);
+    const QPoint origin(deviceCell(area.left(), scale, offset.x()).first, deviceCell(area.top(), scale, offset.y()).first);
+    const QPoint end(deviceCell(area.right(), scale, offset.x()).second, deviceCell(area.bottom(), scale, offset.y()).second);
     QImage overlay(end.x() - origin.x(), end.y() - origin.y(), QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);
     const QRect device = overlay.rect();
@@ -81,10 +76,10 @@ QImage scaledShapes(const std::vector<PaneShape> &shapes, const QRect &area, qre
             continue;
         const QRgb colour = fromBgr(shape.colour);
         const auto cellX = [&](int at) {
-            return shape.inMarker ? markerCell(at, shape.centre.x(), scale, offset.x()) : cell(at, scale, offset.x());
+            return shape.inMarker ? markerCell(at, shape.centre.x(), scale, offset.x()) : deviceCell(at, scale, offset.x());
         };
         const auto cellY = [&](int at) {
-            return shape.inMarker ? markerCell(at, shape.centre.y(), scale, offset.y()) : cell(at, scale, offset.y());
+            return shape.inMarker ? markerCell(at, shape.centre.y(), scale, offset.y()) : deviceCell(at, scale, offset.y());
         };
         if (shape.kind == PaneShape::Circle) {
             // The ring stands where the pane's own does, by the same cells as the marker's arms:
