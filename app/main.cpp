@@ -2,14 +2,10 @@
 #include "platform.h"
 #include "reporter.h"
 #include "startup.h"
-#include "tilepicture.h"
 #include "toolhooks.h"
 #include "worldmap.h"
 
 #include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -33,12 +29,5 @@ int main(int argc, char *argv[])
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);
     form.show();
-    const int status = app.exec();
-    // A zoom given up as the window closed may go on decoding for a second or so, using Qt
-    // as it does: the program ends here, without tearing Qt down, rather than wait for it.
-    if (TileDecoding::givenUpRunning()) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    return app.exec();
 }

@@ -1,5 +1,8 @@
 #include "tilepicture.h"
 
+#include "decoderthreads.h"
+#include "heldmessages.h"
+#include "jpegtile.h"
 #include "spawn/spawnerror.h"
 
 #include <QDir>
@@ -17,11 +20,17 @@ namespace {
 // Megabytes Qt may allocate for one picture: the largest tile's 32-bit pixels.
 std::atomic<int> tileAllocationLimit = int(MaxTilePixels * 4 / (1024 * 1024)) + 1;
 
+SpawnError badPicture(const QString &what, const QString &reason, const QString &where)
+{
+    return SpawnError(ErrorKind::BadPicture, reason.isEmpty() ? what : what + QStringLiteral(": ") + reason, where);
+}
+
 SpawnError badPicture(const QImageReader &reader, const QString &what, const QString &where)
 {
-    const QString reason = reader.error() == QImageReader::UnknownError ? QString() : QStringLiteral(": ") + reader.errorString();
-    return SpawnError(ErrorKind::BadPicture, what + reason, where);
+    return badPicture(what, reader.error() == QImageReader::UnknownError ? QString() : reader.errorString(), where);
 }
+
+const QString CannotBeDecoded = QStringLiteral("cannot be decoded");
 
 // The tile's size from its header, checked; the reader is then set to allocate just that.
 QSize checkedSize(QImageReader &reader, const QString &where)
@@ -50,7 +59,7 @@ QImage decoded(QImageReader &reader, const QString &where)
 {
     QImage picture = reader.read();
     if (picture.isNull())
-        throw badPicture(reader, QStringLiteral("cannot be decoded"), where);
+        throw badPicture(reader, CannotBeDecoded, where);
     return picture;
 }
 
@@ -62,87 +71,6 @@ std::unique_ptr<QFile> openedTile(const QString &path, const QString &shown)
     return file;
 }
 
-// A decoding thread's messages, held for take(): the decoder warns of the data it finds cut
-// short, which is what cancelling does, and a zoom given up says nothing.
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray file, function, category;
-    int line;
-    QString text;
-};
-thread_local std::vector<HeldMessage> *heldMessages = nullptr;
-QtMessageHandler passedOn = nullptr;   // the handler before holdMessages
-
-void holdMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (heldMessages && type != QtFatalMsg)
-        heldMessages->push_back({type, context.file, context.function, context.category, context.line, text});
-    else
-        passedOn(type, context, text);
-}
-
-void passOn(const HeldMessage &message)
-{
-    const auto text = [](const QByteArray &bytes) { return bytes.isNull() ? nullptr : bytes.constData(); };
-    const QMessageLogContext context(text(message.file), message.line, text(message.function), text(message.category));
-    passedOn(message.type, context, message.text);
-}
-
-// The threads of decodings given up, each joined once it has ended, or when the program ends.
-class GivenUpDecodings {
-public:
-    ~GivenUpDecodings() { waitForAll(); }
-
-    void add(std::thread thread, std::shared_ptr<std::atomic<bool>> ended)
-    {
-        const std::lock_guard lock(m_mutex);
-        joinEnded();
-        m_threads.push_back({std::move(thread), std::move(ended)});
-    }
-    bool anyRunning()
-    {
-        const std::lock_guard lock(m_mutex);
-        joinEnded();
-        return !m_threads.empty();
-    }
-    void waitForAll()
-    {
-        std::vector<Decoding> threads;
-        {
-            const std::lock_guard lock(m_mutex);
-            threads.swap(m_threads);
-        }
-        for (Decoding &decoding : threads)
-            decoding.thread.join();
-    }
-
-private:
-    struct Decoding {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
-    void joinEnded()
-    {
-        for (auto it = m_threads.begin(); it != m_threads.end();) {
-            if (*it->ended) {
-                it->thread.join();
-                it = m_threads.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::vector<Decoding> m_threads;
-};
-
-GivenUpDecodings &givenUpDecodings()
-{
-    static GivenUpDecodings decodings;
-    return decodings;
-}
-
 } // namespace
 
 void setTileAllocationLimit(int megabytes)
@@ -151,8 +79,8 @@ void setTileAllocationLimit(int megabytes)
     QImageReader::setAllocationLimit(megabytes);
 }
 
-// The tile's file as the decoder reads it, with a way to stop the reading from another thread:
-// once cancelled, every read fails, or gives the bytes set to stop the decoder at once.
+// The tile's file as Qt's readers read it, with a way to stop the reading from another thread:
+// once cut, every read fails.
 class TileDecoding::Source : public QIODevice {
 public:
     explicit Source(QIODevice *device)
@@ -161,9 +89,7 @@ public:
         // Unbuffered: every read and seek goes to the file as it is asked for.
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
-    // Before the decoding starts: what every read gives once cancelled, over and over.
-    void setStopper(QByteArray bytes) { m_stopper = std::move(bytes); }
-    void cancel() { m_cancelled = true; }
+    void cut() { m_cut = true; }
     bool isSequential() const override { return m_device->isSequential(); }
     qint64 size() const override { return m_device->size(); }
     bool seek(qint64 at) override { return QIODevice::seek(at) && m_device->seek(at); }
@@ -171,20 +97,13 @@ public:
 protected:
     qint64 readData(char *data, qint64 most) override
     {
-        if (!m_cancelled)
-            return m_device->read(data, most);
-        if (m_stopper.isEmpty())
-            return -1;
-        for (qint64 i = 0; i < most; ++i)
-            data[i] = m_stopper[i % m_stopper.size()];
-        return most;
+        return m_cut ? -1 : m_device->read(data, most);
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     QIODevice *m_device;
-    QByteArray m_stopper;
-    std::atomic<bool> m_cancelled = false;
+    std::atomic<bool> m_cut = false;
 };
 
 // What the decoding's thread uses: the thread keeps it for as long as it runs, so that a
@@ -194,7 +113,10 @@ struct TileDecoding::Shared {
     std::unique_ptr<Source> source;   // device, read until cancelled
     std::unique_ptr<QImageReader> reader;
     QString where;
-    std::vector<HeldMessage> messages;   // the decoder's, for take()
+    bool jpeg = false;        // decoded by decodeJpeg(), which stops when asked to
+    bool cuttable = false;    // a reader that stops quietly when its reading fails
+    HeldMessages messages;    // the decoder's, for take()
+    std::atomic<bool> cancelled = false;
     std::atomic<bool> ready = false;
     std::mutex mutex;
     bool wake = false;        // under mutex: a loop waits for the picture
@@ -202,26 +124,52 @@ struct TileDecoding::Shared {
 
     // On the thread.
     void decode(std::promise<QImage> &picture);
+    QImage decodeTile();
 };
+
+QImage TileDecoding::Shared::decodeTile()
+{
+    // The header was read by Qt's reader; the JPEG decoder reads the file afresh.
+    if (!jpeg || !device->seek(0))
+        return decoded(*reader, where);
+    QImage picture;
+    if (decodeJpeg(*device, cancelled, picture) != JpegOutcome::Decoded)
+        throw badPicture(CannotBeDecoded, QImageReader::tr("Unable to read image data"), where);
+    return picture;
+}
 
 void TileDecoding::Shared::decode(std::promise<QImage> &picture)
 {
     QImage decodedPicture;
     std::exception_ptr error;
-    heldMessages = &messages;
-    try {
-        decodedPicture = decoded(*reader, where);
-    } catch (...) {
-        error = std::current_exception();
+    DecodingTurn &turn = DecodingTurn::instance();
+    const bool turnTaken = turn.take(cancelled);
+    if (turnTaken) {
+        const HoldingMessages holding(messages);
+        try {
+            decodedPicture = decodeTile();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    } else {
+        error = std::make_exception_ptr(badPicture(CannotBeDecoded, QString(), where));
     }
-    heldMessages = nullptr;
+    const auto endTurn = [&] {
+        // A picture given up goes before the next decoding takes its turn.
+        decodedPicture = QImage();
+        if (turnTaken)
+            turn.end();
+    };
     const std::lock_guard lock(mutex);
-    if (givenUp)
+    if (givenUp) {
+        endTurn();
         return;
+    }
     if (error)
         picture.set_exception(error);
     else
         picture.set_value(std::move(decodedPicture));
+    endTurn();
     // Once the picture is there: a loop waiting for it wakes and finds it ready. Either that
     // loop asked before this point and is woken, or it finds the picture ready. Its owner,
     // and so the application, is there while the lock is held.
@@ -254,11 +202,10 @@ void TileDecoding::readHeader()
     shared.source = std::make_unique<Source>(shared.device.get());
     shared.reader = std::make_unique<QImageReader>(shared.source.get());
     m_size = checkedSize(*shared.reader, m_where);
-    // At the end of its data a JPEG decoder makes up an end and still runs every pass over
-    // the picture, seconds for a large progressive one; at a second start-of-picture marker
-    // it stops at once.
-    if (shared.reader->format() == "jpeg")
-        shared.source->setStopper(QByteArrayLiteral("\xff\xd8"));
+    const QByteArray format = shared.reader->format();
+    shared.jpeg = format == "jpeg";
+    // The PNG library says "Read Error" on standard error itself when its reading fails.
+    shared.cuttable = !shared.jpeg && format != "png";
 }
 
 void TileDecoding::decode()
@@ -273,9 +220,9 @@ void TileDecoding::decode()
     std::call_once(installed, [] {
         // Before the first thread: the application's end, then the program's, waits for
         // decodings given up, while all that they use is still there.
-        givenUpDecodings();
+        GivenUpDecodings::instance();
+        DecodingTurn::instance();
         qAddPostRoutine(waitForGivenUp);
-        passedOn = qInstallMessageHandler(holdMessages);
     });
     // From here on only the thread touches the reader and its device, until take().
     std::promise<QImage> picture;
@@ -302,7 +249,7 @@ TileDecoding::~TileDecoding()
         const std::lock_guard lock(m_shared->mutex);
         m_shared->givenUp = true;
     }
-    givenUpDecodings().add(std::move(m_thread), m_ended);
+    GivenUpDecodings::instance().add(std::move(m_thread), m_ended);
 }
 
 bool TileDecoding::ready() const
@@ -318,7 +265,11 @@ void TileDecoding::wakeWhenReady()
 
 void TileDecoding::cancel()
 {
-    m_shared->source->cancel();
+    Shared &shared = *m_shared;
+    shared.cancelled = true;
+    if (shared.cuttable)
+        shared.source->cut();
+    DecodingTurn::instance().wake();
 }
 
 QImage TileDecoding::take()
@@ -326,18 +277,11 @@ QImage TileDecoding::take()
     decode();
     m_picture.wait();
     m_taken = true;
-    for (const HeldMessage &message : m_shared->messages)
-        passOn(message);
-    m_shared->messages.clear();
+    sayHeld(m_shared->messages);
     return m_picture.get();
-}
-
-bool TileDecoding::givenUpRunning()
-{
-    return givenUpDecodings().anyRunning();
 }
 
 void TileDecoding::waitForGivenUp()
 {
-    givenUpDecodings().waitForAll();
+    GivenUpDecodings::instance().waitForAll();
 }

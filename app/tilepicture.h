@@ -24,15 +24,16 @@ void setTileAllocationLimit(int megabytes);
 // the header alone decides is known before anything is decoded; `where` names the tile in
 // errors (its path). Raises SpawnError (FileAccess, BadPicture) for what cannot be shown.
 // What the decoder says (Qt's warnings) is held until take(), and never said for a picture
-// not taken.
+// not taken. One tile decodes at a time (DecodingTurn): a decoding starts once the one before
+// it, given up, has let go of its picture.
 class TileDecoding {
 public:
     // Opens the file once.
     explicit TileDecoding(const QString &path);
     // Reads from `device`, open for reading.
     TileDecoding(std::unique_ptr<QIODevice> device, const QString &where);
-    // Does not wait for a picture never taken: the decoding is cut short and given up; it ends
-    // on its own thread, which lets the picture go as it does.
+    // Does not wait for a picture never taken: the decoding is given up; it ends on its own
+    // thread, which lets the picture go as it does.
     ~TileDecoding();
     TileDecoding(const TileDecoding &) = delete;
     TileDecoding &operator=(const TileDecoding &) = delete;
@@ -46,8 +47,9 @@ public:
     // Asks the thread to post an empty event to the application when it ends, so that an event
     // loop waiting on ready() wakes up for it.
     void wakeWhenReady();
-    // Ends the decoding early: the reading stops where it is, and so, for a JPEG, does the
-    // decoder. take() then gives what was decoded, if anything.
+    // Gives the decoding up: a JPEG's decoder lets go within a band of rows, whatever pass it
+    // is in, and so does the reading of most other pictures. A PNG's decoder, which says its
+    // error itself as it stops, runs on to its end unheard. The picture is not to be taken.
     void cancel();
     // The tile as errors name it.
     const QString &where() const { return m_where; }
@@ -55,10 +57,8 @@ public:
     // once; raises BadPicture when it cannot be decoded.
     QImage take();
 
-    // Whether a decoding given up still runs. Its thread uses Qt until it ends, so Qt must not
-    // be torn down meanwhile: the application object's end waits for it, as waitForGivenUp()
-    // does; a program that would not wait ends without tearing down.
-    static bool givenUpRunning();
+    // Waits for the decodings given up to end. Their threads use Qt until they end, so the
+    // application object's end waits for them too.
     static void waitForGivenUp();
 
 private:

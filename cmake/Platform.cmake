@@ -16,6 +16,19 @@ else()
     set(SPAWNMAP_STATIC_QT OFF)
 endif()
 
+# Region tiles are decoded with the JPEG library that Qt's own JPEG reader uses, so that each
+# program carries one: on Linux the system's libjpeg, in the static Qt of the Windows package
+# the copy Qt builds in.
+function(spawnmap_link_jpeg target)
+    if(SPAWNMAP_STATIC_QT)
+        find_package(Qt6 REQUIRED COMPONENTS BundledLibjpeg JpegPrivate)
+        target_link_libraries(${target} PRIVATE Qt6::BundledLibjpeg Qt6::JpegPrivate)
+    else()
+        find_package(JPEG REQUIRED)
+        target_link_libraries(${target} PRIVATE JPEG::JPEG)
+    endif()
+endfunction()
+
 # Programs and tests that draw without a screen carry the offscreen platform with them when
 # Qt is static; with a shared Qt it is a plugin beside Qt.
 function(spawnmap_use_offscreen_platform target)

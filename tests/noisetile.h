@@ -5,9 +5,10 @@
 #include <QImage>
 #include <QImageWriter>
 
-// A progressive JPEG of noise, `side` pixels square: the decoder reads all of it before it
-// writes a row, and noise packs badly, so a large one takes seconds to decode.
-inline QByteArray progressiveNoiseJpeg(int side)
+// A JPEG of noise, `side` pixels square: noise packs badly, so a large one takes seconds to
+// decode. Progressive, the decoder reads all of it before it writes a row; baseline, it writes
+// the rows as it reads.
+inline QByteArray noiseJpeg(int side, bool progressive)
 {
     QImage noise(side, side, QImage::Format_RGB32);
     quint32 seed = 1;
@@ -22,7 +23,12 @@ inline QByteArray progressiveNoiseJpeg(int side)
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
+    writer.setProgressiveScanWrite(progressive);
     writer.write(noise);
     return out;
+}
+
+inline QByteArray progressiveNoiseJpeg(int side)
+{
+    return noiseJpeg(side, true);
 }

@@ -1,6 +1,7 @@
 // A tile that takes seconds to decode: the busy pointer, a window that goes on painting, input
 // dropped meanwhile, and giving the zoom up with Escape or a close request.
 #include "noisetile.h"
+#include "processmemory.h"
 #include "windowtest.h"
 
 class TestLongZoom : public WindowTest {
@@ -13,6 +14,7 @@ private slots:
     void windowAliveDuringLongZoom_data();
     void windowAliveDuringLongZoom();
     void giveUpAnswersAtOnce();
+    void giveUpsInARowDoNotPileUp();
     void releaseDuringZoom_data();
     void releaseDuringZoom();
 };
@@ -125,24 +127,14 @@ static const QByteArray &noiseTile()
     return bytes;
 }
 
-static void writeNoiseTile(const QString &name)
+static void writeNoiseTile(const QString &name, const QByteArray &bytes = noiseTile())
 {
     QFile file(QStringLiteral("maps/%1.jpg").arg(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(noiseTile()) != noiseTile().size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the noise tile");
 }
 
-// The program's resident memory in KiB, where the system tells it; else -1.
-static qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using ProcessMemory::residentKiB;
 
 void TestLongZoom::giveUpAnswersAtOnce()
 {
@@ -266,6 +258,35 @@ void TestLongZoom::releaseDuringZoom()
     endGivenUpDecodings();
     QVERIFY(QFile::remove(QStringLiteral("maps/20_17.jpg")));
     QTest::mouseRelease(window(), Qt::RightButton, {}, QPoint(380, 360));
+}
+
+
+void TestLongZoom::giveUpsInARowDoNotPileUp()
+{
+    // Twenty zooms into a large baseline tile, each given up with Escape as it begins, then one
+    // left alone: one tile decodes at a time and a decoding given up lets go of its picture, so
+    // at its height the program holds no more than two tiles' pictures, and the last zoom shows
+    // its tile.
+    if (!ProcessMemory::resetPeak())
+        QSKIP("the system does not tell this program's peak memory");
+    constexpr int Side = 4096;
+    constexpr qint64 PictureKiB = qint64(Side) * Side * 4 / 1024;
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"), noiseJpeg(Side, false));
+    ProcessMemory::resetPeak();
+    const qint64 before = residentKiB();
+    for (int round = 0; round < 20; ++round) {
+        QTimer::singleShot(0, &w, [&] { QTest::keyClick(window(), Qt::Key_Escape); });
+        w.Picture1_MouseUp(2, 0, 800, 1300);
+        QVERIFY2(w.Picture1->isVisible() && !w.Picture2->isVisible(), qPrintable(QString::number(round)));
+    }
+    w.Picture1_MouseUp(2, 0, 800, 1300);
+    QVERIFY(w.Picture2->isVisible());
+    QCOMPARE(w.Picture2->size(), QSize(Side, Side));
+    const qint64 heldKiB = ProcessMemory::peakKiB() - before;
+    qInfo("at its height the program held %lld MiB more; a picture is %lld MiB", heldKiB / 1024, PictureKiB / 1024);
+    QVERIFY2(heldKiB < 2 * PictureKiB + PictureKiB / 4, qPrintable(QStringLiteral("%1 MiB").arg(heldKiB / 1024)));
 }
 
 QTEST_MAIN(TestLongZoom)

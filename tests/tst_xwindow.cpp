@@ -40,6 +40,8 @@ private slots:
     void giveUpAtOnce();
     void inputAfterEscape();
     void releaseDuringZoom();
+    void closeDuringZoomKeepsClipboard();
+    void givenUpPngSaysNothing();
     void cleanupTestCase();
 
 private:
@@ -550,8 +552,8 @@ static const QByteArray &noiseTile()
     return bytes;
 }
 
-// Whether process `pid` has read its tile maps/20_17.jpg, `size` bytes, to the end.
-static bool readThrough(qint64 pid, qint64 size)
+// How far process `pid` has read its tile maps/20_17.jpg; -1 while it does not have it open.
+static qint64 tileReadTo(qint64 pid)
 {
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
@@ -561,9 +563,15 @@ static bool readThrough(qint64 pid, qint64 size)
         if (info.open(QIODevice::ReadOnly))
             for (const QByteArray &line : info.readAll().split('\n'))
                 if (line.startsWith("pos:"))
-                    return line.mid(4).trimmed().toLongLong() >= size;
+                    return line.mid(4).trimmed().toLongLong();
     }
-    return false;
+    return -1;
+}
+
+// Whether process `pid` has read its tile maps/20_17.jpg, `size` bytes, to the end.
+static bool readThrough(qint64 pid, qint64 size)
+{
+    return tileReadTo(pid) >= size;
 }
 
 bool TestXWindow::startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window,
@@ -731,6 +739,154 @@ void TestXWindow::releaseDuringZoom()
     viewer.kill();
     viewer.waitForFinished(5000);
     xdotool({"mouseup", "3"});
+}
+
+namespace {
+
+// What `viewer` printed on standard error, but for Qt's note on a test machine's missing
+// XDG_RUNTIME_DIR.
+QByteArray printedBy(QProcess &viewer)
+{
+    QByteArrayList lines = viewer.readAllStandardError().split('\n');
+    lines.removeIf([](const QByteArray &line) { return line.isEmpty() || line.startsWith("QStandardPaths: XDG_RUNTIME_DIR"); });
+    return lines.join('\n');
+}
+
+// Stands in for a desktop's clipboard manager: owns CLIPBOARD_MANAGER on a connection of its
+// own and notes what a program ending asks it to save (SAVE_TARGETS), answering at once.
+class ClipboardManager {
+public:
+    ClipboardManager()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_connection, m_window, atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    ~ClipboardManager() { xcb_disconnect(m_connection); }
+
+    bool ownsManager() { return owner("CLIPBOARD_MANAGER") == m_window; }
+    bool clipboardOwned() { return owner("CLIPBOARD") != XCB_NONE; }
+    // Whether a program asked to have its clipboard saved, since the last call.
+    bool askedToSave()
+    {
+        bool asked = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
+                if (request->target == atom("SAVE_TARGETS")) {
+                    asked = true;
+                    xcb_selection_notify_event_t saved{};
+                    saved.response_type = XCB_SELECTION_NOTIFY;
+                    saved.time = request->time;
+                    saved.requestor = request->requestor;
+                    saved.selection = request->selection;
+                    saved.target = request->target;
+                    saved.property = request->property;
+                    xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                                   reinterpret_cast<const char *>(&saved));
+                    xcb_flush(m_connection);
+                }
+            }
+            free(event);
+        }
+        return asked;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+    xcb_window_t owner(const char *selection)
+    {
+        xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom(selection)), nullptr);
+        const xcb_window_t value = reply ? reply->owner : xcb_window_t(XCB_NONE);
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+};
+
+} // namespace
+
+void TestXWindow::closeDuringZoomKeepsClipboard()
+{
+    // A view copied with Ctrl+C outlives the viewer: closed while idle, or during a zoom, the
+    // viewer hands its clipboard to the desktop's clipboard manager and ends normally.
+    for (const bool zooming : {false, true}) {
+        ClipboardManager manager;
+        QVERIFY(manager.ownsManager());
+        QTemporaryDir folder;
+        QProcess viewer;
+        QString window;
+        QPoint origin;
+        QVERIFY(startLongZoomViewer(folder, viewer, "Clipboard", &window, &origin));
+        xdotool({"key", "ctrl+c"});
+        QTRY_VERIFY(manager.clipboardOwned());
+        if (zooming) {
+            pointerAt(origin + QPoint(384, 256));
+            xdotool({"click", "3"});
+            QTRY_VERIFY(tileReadTo(viewer.processId()) >= 0);
+        }
+        askToClose(window);
+        bool asked = false;
+        QTRY_VERIFY_WITH_TIMEOUT((asked = asked || manager.askedToSave()) || viewer.state() == QProcess::NotRunning, 20000);
+        asked = asked || manager.askedToSave();
+        QVERIFY2(asked, zooming ? "closed during a zoom, it ended without handing its clipboard over"
+                                : "closed, it ended without handing its clipboard over");
+        QVERIFY(viewer.waitForFinished(20000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        const QByteArray printed = printedBy(viewer);
+        QVERIFY2(printed.isEmpty(), printed.constData());
+    }
+}
+
+void TestXWindow::givenUpPngSaysNothing()
+{
+    // A PNG named as a tile, given up with Escape while it decodes, then the viewer closed:
+    // nothing is printed, and the viewer ends with status 0.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Png tile\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Png tile"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    QImage picture(8192, 4096, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
+    }
+    QImageWriter png(folder.filePath(QStringLiteral("maps/20_17.jpg")), "png");
+    png.setCompression(1);
+    QVERIFY(png.write(picture));
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
+    xdotool({"key", "Escape"});
+    // Back on the map: a key moves it.
+    xdotool({"key", "Right"});
+    QTRY_VERIFY_WITH_TIMEOUT(isRedAt(origin + QPoint(374 - 3, 256)), 20000);
+    askToClose(window);
+    QVERIFY(viewer.waitForFinished(30000));
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 0);
+    const QByteArray printed = printedBy(viewer);
+    QVERIFY2(printed.isEmpty(), printed.constData());
 }
 
 void TestXWindow::cleanupTestCase()
