@@ -17,11 +17,12 @@ else()
 endif()
 
 # Region tiles are decoded with the JPEG library that Qt's own JPEG reader uses, so that each
-# program carries one: on Linux the system's libjpeg, in the static Qt of the Windows package
-# the copy Qt builds in.
+# program carries one: the copy a Qt built with its own libjpeg installs (the static Qt of the
+# Windows package, whose JPEG reader is linked into the programs), else the system's libjpeg,
+# which Debian's Qt uses too.
 function(spawnmap_link_jpeg target)
-    if(SPAWNMAP_STATIC_QT)
-        find_package(Qt6 REQUIRED COMPONENTS BundledLibjpeg JpegPrivate)
+    find_package(Qt6 QUIET COMPONENTS BundledLibjpeg JpegPrivate)
+    if(TARGET Qt6::BundledLibjpeg AND TARGET Qt6::JpegPrivate)
         target_link_libraries(${target} PRIVATE Qt6::BundledLibjpeg Qt6::JpegPrivate)
     else()
         find_package(JPEG REQUIRED)

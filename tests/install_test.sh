@@ -6,7 +6,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/spawnmap" && test -x "$prefix/spawnmap-export"
-test -f "$prefix/LICENSE" && test -f "$prefix/licenses/dejavu-fonts.txt"
+test -f "$prefix/LICENSE" && test -f "$prefix/licenses/dejavu-fonts.txt" && test -f "$prefix/licenses/libjpeg-turbo.txt"
 printf 'Installed\r\nsin,10000,-20000\r\n' > "$prefix/graph.txt"
 export QT_QPA_PLATFORM=offscreen
 
