@@ -27,7 +27,7 @@ void loadEmbeddedFonts()
     (void)loaded;
 }
 
-QString commentFontFamily()
+static QString commentFontFamily()
 {
     return QStringLiteral("DejaVu Sans Mono");
 }
@@ -47,7 +47,7 @@ QFont commentFont(qreal ratio)
     return font;
 }
 
-QString hintFontFamily()
+static QString hintFontFamily()
 {
     return QStringLiteral("DejaVu Sans");
 }

@@ -13,16 +13,12 @@ void loadEmbeddedFonts();
 // How wide each character of the comment box is: start-up sizes the box from it.
 inline constexpr int CommentCharacterWidth = 8;
 
-// The comment box's fixed-pitch family (8-pixel characters at 13 pixels).
-QString commentFontFamily();
-// The comment box's font on a screen of `ratio` device pixels to a pixel: on a plain screen
+// The comment box's font (DejaVu Sans Mono, 8-pixel characters at 13 pixels) on a screen of `ratio` device pixels to a pixel: on a plain screen
 // fully hinted, which gives the whole 8-pixel advance; on a scaled one hinted only
 // vertically, so that each character keeps its place to a fraction of a device pixel, and
 // spaced to the same 8 pixels, so that the lines break where they do at 100%.
 QFont commentFont(qreal ratio);
-// The hint box's family.
-QString hintFontFamily();
-// The hint box's font: 9 pixels, fully hinted.
+// The hint box's font: DejaVu Sans, 9 pixels, fully hinted.
 QFont hintFont();
 
 // Draws `text` in `font` on one line in `box`, from its left edge and centred up and down, as

@@ -62,7 +62,6 @@ public:
     const QString &graphPath() const { return m_graphPath; }
     // Where region tiles are looked up, relative to the working folder: "maps".
     void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
-    const QString &mapsFolder() const { return m_mapsFolder; }
     // Opens region tile `column`_`row` as a right-click on it does; false when it has no file,
     // the zoom was given up, or another zoom is under way. Raises SpawnError where the program
     // must stop.

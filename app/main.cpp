@@ -20,7 +20,6 @@ int main(int argc, char *argv[])
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
-    worldMap.applicationReady();
     MessageBoxReporter reporter;
     Form1 form(launchArgs, spawnFileBesideProgram(), reporter);
     reporter.setParent(&form);

@@ -3,11 +3,17 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shellapi.h>
 #else
 #include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -129,5 +135,52 @@ void suppressErrorDialogs()
 {
 #ifdef Q_OS_WIN
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+#endif
+}
+
+QImage preparedPicture([[maybe_unused]] QSize size, [[maybe_unused]] QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    // Both are hints: without them the memory is only faulted in later, as usual.
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // A huge page at a time: while memory is being populated the process's other threads
+    // cannot map any, and the main thread maps libraries and fonts meanwhile. In one call
+    // it held Qt's start-up back by some 10-15 ms.
+    constexpr size_t Chunk = size_t(2) << 20;
+    for (size_t at = 0; at < bytes; at += Chunk)
+        madvise(static_cast<char *>(memory) + at, std::min(Chunk, bytes - at), MADV_POPULATE_WRITE);
+#endif
+    struct Mapped {
+        void *memory;
+        size_t bytes;
+    };
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), size.width() * 4, format,
+                  [](void *mapped) {
+                      const auto *region = static_cast<Mapped *>(mapped);
+                      munmap(region->memory, region->bytes);
+                      delete region;
+                  },
+                  new Mapped{memory, bytes});
+#else
+    return {};
+#endif
+}
+
+void releaseFilePages([[maybe_unused]] const uchar *data, [[maybe_unused]] qint64 size)
+{
+#ifdef Q_OS_LINUX
+    if (!data)
+        return;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = uintptr_t(data);
+    const uintptr_t first = (start + page - 1) & ~(page - 1);
+    const uintptr_t end = (start + uintptr_t(size)) & ~(page - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
 #endif
 }

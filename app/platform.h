@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 
 #include <cstdio>
@@ -39,3 +40,14 @@ void writeText(std::FILE *stream, const QString &text);
 // For programs that must never wait on a dialog (the exporter): on Windows, no error boxes
 // from the system for crashes or missing media.
 void suppressErrorDialogs();
+
+// A picture of `size` in 32-bit `format` for a decoder to write into at once: its memory handed
+// out in one call and, where the system allows, in huge pages (Linux), since a plain
+// decoding spends most of its time on the system handing memory out a small page at a time as
+// it is first written. Null where that cannot be had: the decoder then allocates as usual.
+QImage preparedPicture(QSize size, QImage::Format format);
+
+// Hands the pages of the program file that hold `data` (`size` bytes, not read again) back to
+// the system, which reads them from the file again should anything ask; nothing where the
+// system has no such means.
+void releaseFilePages(const uchar *data, qint64 size);

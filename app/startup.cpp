@@ -64,11 +64,12 @@ void placeTerritory(WindowState &state, PointList &points)
 
 std::pair<int, std::optional<int>> commentBoxSize(qsizetype length)
 {
-    const qint64 w = CommentCharacterWidth * qint64(length) + 9;
-    if (w > 1474)
-        return {737, 51};
-    if (w > 737)
-        return {737, 35};
+    using namespace WindowDesign;
+    const qint64 w = CommentCharacterWidth * qint64(length) + CommentBoxMargins;
+    if (w > 2 * CommentBoxMaxWidth)
+        return {CommentBoxMaxWidth, CommentBoxThreeLines};
+    if (w > CommentBoxMaxWidth)
+        return {CommentBoxMaxWidth, CommentBoxTwoLines};
     return {int(w), std::nullopt};
 }
 

@@ -25,6 +25,13 @@ inline constexpr int VisibleHeight = VerticalBar.height();
 inline constexpr int MapHScrollMax = 1642;
 inline constexpr int MapVScrollMax = 1476;
 inline constexpr int TileScrollMax = 32767;
+// The comment box as start-up sizes it: its comment's characters and 9 pixels of frame and
+// margins wide, up to 737 pixels; wider than that it takes two lines' height, and wider than
+// twice that, three.
+inline constexpr int CommentBoxMargins = 9;
+inline constexpr int CommentBoxMaxWidth = 737;
+inline constexpr int CommentBoxTwoLines = 35;
+inline constexpr int CommentBoxThreeLines = 51;
 
 // The scroll maximum of a pane of `side` pixels on one axis (`inner` the window's inner side
 // on it): what lies past the inner area, plus the breadth of the bar that covers its edge.

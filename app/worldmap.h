@@ -12,8 +12,7 @@ inline constexpr char EmbeddedMapPath[] = ":/spawnmap/worldmap.jpg";
 // Decodes the world map carried inside the program.
 QImage loadWorldMap();
 
-// Decodes the world map on a thread of its own from construction on, then the program's icon.
-// Decoding is the longest part of start-up, so the viewer starts it first thing in main() and
+// Decodes the world map on a thread of its own from construction on. Decoding is the longest part of start-up, so the viewer starts it first thing in main() and
 // sets up Qt and the window meanwhile. It may be constructed before the application object
 // exists.
 class WorldMapDecoding {
@@ -27,15 +26,8 @@ public:
     // Waits for the map and hands it over, once; raises SpawnError as loadWorldMap does. The
     // thread is done when it returns.
     QImage take();
-    // Called once the application object is constructed: only then may the thread read the
-    // icon, since constructing it resets where pictures' readers are looked up, without a lock.
-    void applicationReady();
 
 private:
-    void finish();
-
     std::future<QImage> m_map;
-    std::promise<void> m_applicationReady;
-    bool m_ready = false;
     std::thread m_thread;
 };
