@@ -14,8 +14,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include <utility>
-
 namespace {
 
 // The keys that ask for a context menu, which the window also takes for its keyboard zoom.
@@ -61,6 +59,7 @@ CommentBox::CommentBox(QWidget *parent)
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &CommentBox::restartBlinking);
     // A right-click opens the edit control's own menu: Copy and Select All, as in any read-only
     // text box. So do the menu keys, while the box has the focus (see event()).
+    paintSelection();
 }
 
 void CommentBox::setComment(QString comment)
@@ -97,6 +96,14 @@ bool CommentBox::viewportEvent(QEvent *event)
     return handled;
 }
 
+void CommentBox::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // Whoever sets the box's colours, the selection keeps to the focus in them.
+    if (event->type() == QEvent::PaletteChange && !m_paintingSelection)
+        paintSelection();
+}
+
 void CommentBox::keyPressEvent(QKeyEvent *event)
 {
     if (!isMenuKey(*event)) {
@@ -113,14 +120,7 @@ void CommentBox::keyPressEvent(QKeyEvent *event)
 void CommentBox::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
-    // While its caret is hidden the edit control takes the box for one without the focus (see
-    // showCaret()), and would paint a selection in the colours of one: until the focus goes,
-    // those are the focused colours.
-    m_unfocusedPalette = palette();
-    QPalette focused = palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        focused.setBrush(QPalette::Inactive, role, focused.brush(QPalette::Active, role));
-    setPalette(focused);
+    showSelection(true);
     m_caretHidden = false;
     restartBlinking();
 }
@@ -129,9 +129,31 @@ void CommentBox::focusOutEvent(QFocusEvent *event)
 {
     m_blink.stop();
     m_caretHidden = false;
-    if (m_unfocusedPalette)
-        setPalette(*std::exchange(m_unfocusedPalette, std::nullopt));
+    // The platform's box hides its selection without the focus (a click on the map, another
+    // window); its own menu leaves it the focus there.
+    if (event->reason() != Qt::PopupFocusReason)
+        showSelection(false);
     QPlainTextEdit::focusOutEvent(event);
+}
+
+void CommentBox::showSelection(bool shown)
+{
+    m_selectionShown = shown;
+    paintSelection();
+}
+
+void CommentBox::paintSelection()
+{
+    // The edit control paints a selection in the colours of a box without the focus while it
+    // takes itself for one: with the focus while its caret is hidden (see showCaret()), where
+    // they must be the focused colours, and without the focus, where it must not show at all.
+    // Without a brush, the text is drawn as the rest.
+    QPalette colours = palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setBrush(QPalette::Inactive, role, m_selectionShown ? colours.brush(QPalette::Active, role) : QBrush());
+    m_paintingSelection = true;
+    setPalette(colours);
+    m_paintingSelection = false;
 }
 
 void CommentBox::timerEvent(QTimerEvent *event)

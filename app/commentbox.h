@@ -3,13 +3,11 @@
 #include <QBasicTimer>
 #include <QPlainTextEdit>
 
-#include <optional>
-
 // The comment box: read-only, multi-line, in a fixed-pitch font whose characters are 8 pixels
 // wide, so that start-up can size it from the comment's length. As a multi-line edit control
 // of the browser's platform: a caret that blinks while it has the focus, selection by the
-// mouse and the keys, text that scrolls by whole lines to follow the caret and the
-// selection, and a menu to copy the text.
+// mouse and the keys, shown only while it has the focus, text that scrolls by whole lines to
+// follow the caret and the selection, and a menu to copy the text.
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -22,6 +20,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -36,8 +35,12 @@ private:
     // Shows the caret and starts its blinking afresh while the box has the focus.
     void restartBlinking();
     void showCaret(bool shown);
+    // Paints a selection in the focused colours, or not at all (see paintSelection()).
+    void showSelection(bool shown);
+    void paintSelection();
 
     QBasicTimer m_blink;
     bool m_caretHidden = false;
-    std::optional<QPalette> m_unfocusedPalette;   // the box's own, while it has the focus
+    bool m_selectionShown = false;
+    bool m_paintingSelection = false;   // paintSelection() sets the palette
 };
