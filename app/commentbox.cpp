@@ -3,6 +3,7 @@
 #include "boxframe.h"
 #include "fonts.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -102,6 +104,36 @@ void CommentBox::changeEvent(QEvent *event)
     // Whoever sets the box's colours, the selection keeps to the focus in them.
     if (event->type() == QEvent::PaletteChange && !m_paintingSelection)
         paintSelection();
+}
+
+bool CommentBox::scrollByWheel(const QWheelEvent &wheel)
+{
+    QScrollBar *lines = verticalScrollBar();
+    if (lines->maximum() == 0 || (wheel.modifiers() & Qt::ShiftModifier))
+        return false;
+    // Whole lines, within the range keepLastLineDown() leaves. What falls short of a line adds
+    // up with the next turn the same way; a turn the other way starts afresh. A touchpad
+    // moves by its own distance; a sideways turn has nowhere to go.
+    const auto turnedBack = [](auto kept, auto turn) { return (kept > 0 && turn < 0) || (kept < 0 && turn > 0); };
+    int steps = 0;
+    if (!wheel.pixelDelta().isNull()) {
+        const int pixels = wheel.pixelDelta().y();
+        if (turnedBack(m_wheelPixels, pixels))
+            m_wheelPixels = 0;
+        m_wheelPixels += pixels;
+        steps = int(m_wheelPixels / lineHeight());
+        m_wheelPixels -= steps * lineHeight();
+    } else {
+        // A notch (120) is the platform's number of lines.
+        const int angle = wheel.angleDelta().y() * QApplication::wheelScrollLines();
+        if (turnedBack(m_wheelAngle, angle))
+            m_wheelAngle = 0;
+        m_wheelAngle += angle;
+        steps = m_wheelAngle / 120;
+        m_wheelAngle -= steps * 120;
+    }
+    lines->setValue(lines->value() - steps);
+    return true;
 }
 
 void CommentBox::keyPressEvent(QKeyEvent *event)
@@ -199,13 +231,16 @@ void CommentBox::fitFontToScreen()
         setFont(fitting);
 }
 
-void CommentBox::keepLastLineDown()
+qreal CommentBox::lineHeight() const
 {
     // All lines are alike: one font, one line height.
     const QTextLayout *layout = document()->firstBlock().layout();
-    const qreal lineHeight = layout && layout->lineCount() > 0 ? layout->lineAt(0).height()
-                                                               : QFontMetricsF(font()).lineSpacing();
-    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight);
+    return layout && layout->lineCount() > 0 ? layout->lineAt(0).height() : QFontMetricsF(font()).lineSpacing();
+}
+
+void CommentBox::keepLastLineDown()
+{
+    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight());
     const int last = qMax(0, document()->lineCount() - shown);
     if (verticalScrollBar()->maximum() > last)
         verticalScrollBar()->setMaximum(last);

@@ -266,7 +266,11 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const PicturePane *shown = shownPane();
     if (event->type() == QEvent::Wheel && shown) {
-        wheelEvent(static_cast<QWheelEvent *>(event));
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        // Over a comment longer than its box the wheel reads on, and never pans the map.
+        if ((watched == Text1 || watched == Text1->viewport()) && Text1->scrollByWheel(*wheel))
+            return true;
+        wheelEvent(wheel);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -53,6 +54,8 @@ private slots:
     void commentMenu();
     void commentLetsGoOfTheKeys_data();
     void commentLetsGoOfTheKeys();
+    void commentWheel_data();
+    void commentWheel();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -785,6 +788,103 @@ void TestForm1::commentLetsGoOfTheKeys()
             if (focused.pixel(x, y) != plainBox.pixel(x, y))
                 columns << x;
     QCOMPARE(columns.size() > 2, !selected.isEmpty());
+}
+
+// A comment of `lines` lines that tell themselves apart: line k holds 4(k + 1) x's, blank to
+// the end of the line.
+static QByteArray numberedLines(int lines)
+{
+    QByteArray comment;
+    for (int k = 0; k < lines; ++k) {
+        comment += QByteArray(4 * (k + 1), 'x');
+        if (k + 1 < lines)
+            comment += QByteArray(91 - 4 * (k + 1), ' ');
+    }
+    return comment;
+}
+
+// The line of numberedLines() on the box's first line, read off `box`: from how far its ink
+// reaches.
+static int firstLineShown(const QImage &box)
+{
+    const QList<InkLine> ink = inkLines(box);
+    if (ink.isEmpty())
+        return -1;
+    return qRound(((ink.first().right - 3) / 8.0 + 1) / 4) - 1;
+}
+
+void TestForm1::commentWheel_data()
+{
+    QTest::addColumn<int>("lines");               // the comment's; the box shows three
+    QTest::addColumn<int>("linesPerNotch");       // the platform's setting
+    QTest::addColumn<QPoint>("at");               // the pointer, in box pixels
+    QTest::addColumn<QList<QPoint>>("angles");    // each turn's angle, eighths of a degree
+    QTest::addColumn<QList<QPoint>>("pixels");    // and pixels, for a touchpad; none for a wheel
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("firstLine");           // the comment's line on the box's first, after
+    QTest::addColumn<QPoint>("panned");           // how far the map moved, window pixels
+    const QPoint text(300, 25), frame(0, 25);
+    const QPoint down(0, -120), up(0, 120);
+    const QList<QPoint> none;
+    QTest::newRow("a notch down") << 22 << 3 << text << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("down, down, up") << 22 << 3 << text << QList<QPoint>{down, down, up} << none << false << 3 << QPoint();
+    QTest::newRow("up at the first line") << 22 << 3 << text << QList<QPoint>{up} << none << false << 0 << QPoint();
+    QTest::newRow("down past the last line") << 22 << 3 << text << QList<QPoint>(10, down) << none << false << 19 << QPoint();
+    QTest::newRow("five lines a notch") << 22 << 5 << text << QList<QPoint>{down} << none << false << 5 << QPoint();
+    QTest::newRow("parts of a notch add up") << 22 << 3 << text
+                                             << QList<QPoint>{{0, -40}, {0, -40}, {0, -20}, {0, -20}} << none << false
+                                             << 3 << QPoint();
+    QTest::newRow("touchpad: by its pixels, 16 a line") << 22 << 3 << text << QList<QPoint>(4, {0, -12})
+                                                       << QList<QPoint>(4, {0, -10}) << false << 2 << QPoint();
+    QTest::newRow("touchpad both ways") << 22 << 3 << text << QList<QPoint>{{-18, -44}} << QList<QPoint>{{-15, -37}}
+                                        << false << 2 << QPoint();
+    QTest::newRow("over the frame") << 22 << 3 << frame << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("shift: the map sideways") << 22 << 3 << text << QList<QPoint>{down} << none << true << 0
+                                             << QPoint(-30, 0);
+    QTest::newRow("a comment that fits") << 3 << 3 << text << QList<QPoint>{down} << none << false << 0 << QPoint(0, -30);
+}
+
+void TestForm1::commentWheel()
+{
+    // Over a comment longer than its box the wheel scrolls the comment by whole lines, the
+    // platform's number a notch, parts of a notch and a touchpad's pixels adding up, and no
+    // further than its first and last lines; the map stays, even at the ends. Shift+wheel, and
+    // the wheel over a comment that fits, pan the map as anywhere else.
+    QFETCH(int, lines);
+    QFETCH(int, linesPerNotch);
+    QFETCH(QPoint, at);
+    QFETCH(QList<QPoint>, angles);
+    QFETCH(QList<QPoint>, pixels);
+    QFETCH(bool, shift);
+    QFETCH(int, firstLine);
+    QFETCH(QPoint, panned);
+    const int platformLines = QApplication::wheelScrollLines();
+    const auto restore = qScopeGuard([&] { QApplication::setWheelScrollLines(platformLines); });
+    QApplication::setWheelScrollLines(linesPerNotch);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + numberedLines(lines)), 0);
+    Form1 &w = *f.form;
+    QCOMPARE(w.Text1->size(), QSize(737, 51));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), 0);
+    const QImage before = w.grab().toImage();
+    const QPoint mapAt = w.Picture1->pos();
+    // Where the window system finds the pointer, as Qt routes the wheel.
+    const QPoint onWindow = w.Text1->mapTo(&w, at);
+    QWidget *target = w.childAt(onWindow);
+    QVERIFY(target == w.Text1 || target == w.Text1->viewport());
+    for (qsizetype i = 0; i < angles.size(); ++i) {
+        const QPoint local = target->mapFrom(&w, onWindow);
+        QWheelEvent turn(local, target->mapToGlobal(local), pixels.value(i), angles[i], Qt::NoButton,
+                         shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &turn);
+    }
+    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), firstLine);
+    QCOMPARE(w.Picture1->pos() - mapAt, panned);
+    // Below the box, the map as it was, or moved.
+    const QRect strip(100, 200, 500, 100);
+    QVERIFY2(w.grab().toImage().copy(strip) == before.copy(strip.translated(-panned)), "the map shows otherwise");
 }
 
 void TestForm1::captionAndView()

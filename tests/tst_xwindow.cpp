@@ -36,6 +36,7 @@ private slots:
     void commentDragKeepsItsLine_data();
     void commentDragKeepsItsLine();
     void commentLetsGoOfTheKeys();
+    void wheelOverLongComment();
     void stretchedWindow();
     void aliveDuringLongZoom();
     void giveUpAtOnce();
@@ -494,6 +495,48 @@ void TestXWindow::commentLetsGoOfTheKeys()
     QTRY_VERIFY(shortCommentBox(origin) == plain);
     xdotool({"key", "ctrl+c"});
     QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(752, 496));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::wheelOverLongComment()
+{
+    // The real wheel over a comment of 22 lines in its three-line box scrolls the comment by
+    // the platform's three lines a notch, no further up than its first line, and the map stays.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    // Line k holds 4(k + 1) x's, so how far its ink reaches tells which line it is.
+    QByteArray comment;
+    for (int k = 0; k < 22; ++k)
+        comment += QByteArray(4 * (k + 1), 'x') + QByteArray(k < 21 ? 91 - 4 * (k + 1) : 0, ' ');
+    const QString window = startViewer(folder, viewer, "Wheel test\r\nTotal,1\r\nsin,10000,-20000\r\nComentario," + comment + "\r\n",
+                                       QStringLiteral("^Wheel test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // The line on the box's first: from the last red column of its rows.
+    const auto firstLine = [&] {
+        const QImage rows = QGuiApplication::primaryScreen()->grabWindow(0, origin.x() + 8, origin.y() + 9, 737, 16).toImage();
+        int right = -1;
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                if (qRed(rows.pixel(x, y)) > 200 && qGreen(rows.pixel(x, y)) < 90)
+                    right = qMax(right, x);
+        return qRound(((right - 3) / 8.0 + 1) / 4) - 1;
+    };
+    QCOMPARE(firstLine(), 0);
+    pointerAt(origin + QPoint(8 + 300, 8 + 25));
+    xdotool({"click", "5"});
+    QTRY_COMPARE(firstLine(), 3);
+    xdotool({"click", "4"});
+    QTRY_COMPARE(firstLine(), 0);
+    // Up again at the first line, then down: once the comment shows the down, the up before
+    // it was taken too, and neither moved the map.
+    xdotool({"click", "4"});
+    xdotool({"click", "5"});
+    QTRY_COMPARE(firstLine(), 3);
+    QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
