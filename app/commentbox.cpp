@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -61,6 +62,9 @@ CommentBox::CommentBox(QWidget *parent)
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &CommentBox::restartBlinking);
     // A right-click opens the edit control's own menu: Copy and Select All, as in any read-only
     // text box. So do the menu keys, while the box has the focus (see event()).
+    // The platform's read-only box takes no text dropped on it, and lets none be dragged out
+    // (see mousePressEvent()). The viewport follows the box.
+    setAcceptDrops(false);
     paintSelection();
 }
 
@@ -134,6 +138,16 @@ bool CommentBox::scrollByWheel(const QWheelEvent &wheel)
     }
     lines->setValue(lines->value() - steps);
     return true;
+}
+
+void CommentBox::mousePressEvent(QMouseEvent *event)
+{
+    // The edit control takes a press inside the selection for the start of a drag of the
+    // text; in the platform's box it starts a new selection there, as anywhere else. Shift
+    // still extends the selection.
+    if (event->button() == Qt::LeftButton && event->modifiers() != Qt::ShiftModifier && textCursor().hasSelection())
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+    QPlainTextEdit::mousePressEvent(event);
 }
 
 void CommentBox::keyPressEvent(QKeyEvent *event)

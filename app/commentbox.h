@@ -9,7 +9,8 @@ class QWheelEvent;
 // wide, so that start-up can size it from the comment's length. As a multi-line edit control
 // of the browser's platform: a caret that blinks while it has the focus, selection by the
 // mouse and the keys, shown only while it has the focus, text that scrolls by whole lines to
-// follow the caret, the selection and the wheel, and a menu to copy the text.
+// follow the caret, the selection and the wheel, a menu to copy the text, and no dragging of
+// text out of it or into it.
 class CommentBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;

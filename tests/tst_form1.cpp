@@ -56,6 +56,7 @@ private slots:
     void commentLetsGoOfTheKeys();
     void commentWheel_data();
     void commentWheel();
+    void commentPressInSelection();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -885,6 +886,39 @@ void TestForm1::commentWheel()
     // Below the box, the map as it was, or moved.
     const QRect strip(100, 200, 500, 100);
     QVERIFY2(w.grab().toImage().copy(strip) == before.copy(strip.translated(-panned)), "the map shows otherwise");
+}
+
+void TestForm1::commentPressInSelection()
+{
+    // A press inside the selection starts a new selection there, as anywhere in the text: a
+    // drag selects from the press, and the text is never dragged away.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWindow *window = w.windowHandle();
+    const auto character = [&](int n) { return w.Text1->mapTo(&w, QPoint(beforeCharacter(n), 9)); };
+    QTest::mouseClick(window, Qt::LeftButton, {}, character(3));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("Aparece de noche junto al rio"));
+    QTest::mousePress(window, Qt::LeftButton, {}, character(11));
+    for (int n = 12; n <= 16; ++n)
+        QTest::mouseMove(window, character(n));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, character(16));
+    QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("noche"));
+    // On the screen: the selection's colour over "noche" alone.
+    const QImage box = w.Text1->grab().toImage();
+    const QColor highlight = w.Text1->palette().color(QPalette::Active, QPalette::Highlight);
+    QString cells;
+    for (int n = 0; n < 29; ++n) {
+        bool lit = false;
+        for (int y = 1; y < box.height() - 1; ++y)
+            for (int x = 2 + 8 * n; x <= 7 + 8 * n; ++x)
+                lit = lit || box.pixelColor(x, y) == highlight;
+        cells += lit ? u'x' : u'.';
+    }
+    QCOMPARE(cells, QStringLiteral("...........xxxxx............."));
 }
 
 void TestForm1::captionAndView()

@@ -36,6 +36,7 @@ private slots:
     void commentDragKeepsItsLine_data();
     void commentDragKeepsItsLine();
     void commentLetsGoOfTheKeys();
+    void commentPressInSelection();
     void wheelOverLongComment();
     void stretchedWindow();
     void aliveDuringLongZoom();
@@ -495,6 +496,31 @@ void TestXWindow::commentLetsGoOfTheKeys()
     QTRY_VERIFY(shortCommentBox(origin) == plain);
     xdotool({"key", "ctrl+c"});
     QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(752, 496));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::commentPressInSelection()
+{
+    // A press inside the comment's selection, and a drag, select anew from the press: with the
+    // real pointer the window system's drag and drop never starts.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    QVERIFY(startCommentViewer(folder, viewer, "Press test", &origin));
+    const QImage plain = shortCommentBox(origin);
+    pointerAt(beforeCharacter(origin, 8));
+    xdotool({"mousedown", "1"});
+    for (int n = 10; n <= 16; n += 2)
+        pointerAt(beforeCharacter(origin, n));
+    xdotool({"mouseup", "1"});
+    QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("........xxxxxxxx............."));
+    pointerAt(beforeCharacter(origin, 11));
+    xdotool({"mousedown", "1"});
+    for (int n = 12; n <= 14; ++n)
+        pointerAt(beforeCharacter(origin, n));
+    xdotool({"mouseup", "1"});
+    QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("...........xxx..............."));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
