@@ -3,18 +3,19 @@
 #include "boxframe.h"
 #include "fonts.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include <utility>
+#include <QWheelEvent>
 
 namespace {
 
@@ -61,6 +62,10 @@ CommentBox::CommentBox(QWidget *parent)
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, &CommentBox::restartBlinking);
     // A right-click opens the edit control's own menu: Copy and Select All, as in any read-only
     // text box. So do the menu keys, while the box has the focus (see event()).
+    // The platform's read-only box takes no text dropped on it, and lets none be dragged out
+    // (see mousePressEvent()). The viewport follows the box.
+    setAcceptDrops(false);
+    paintSelection();
 }
 
 void CommentBox::setComment(QString comment)
@@ -97,6 +102,54 @@ bool CommentBox::viewportEvent(QEvent *event)
     return handled;
 }
 
+void CommentBox::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // Whoever sets the box's colours, the selection keeps to the focus in them.
+    if (event->type() == QEvent::PaletteChange && !m_paintingSelection)
+        paintSelection();
+}
+
+bool CommentBox::scrollByWheel(const QWheelEvent &wheel)
+{
+    QScrollBar *lines = verticalScrollBar();
+    if (lines->maximum() == 0 || (wheel.modifiers() & Qt::ShiftModifier))
+        return false;
+    // Whole lines, within the range keepLastLineDown() leaves. What falls short of a line adds
+    // up with the next turn the same way; a turn the other way starts afresh. A touchpad
+    // moves by its own distance; a sideways turn has nowhere to go.
+    const auto turnedBack = [](auto kept, auto turn) { return (kept > 0 && turn < 0) || (kept < 0 && turn > 0); };
+    int steps = 0;
+    if (!wheel.pixelDelta().isNull()) {
+        const int pixels = wheel.pixelDelta().y();
+        if (turnedBack(m_wheelPixels, pixels))
+            m_wheelPixels = 0;
+        m_wheelPixels += pixels;
+        steps = int(m_wheelPixels / lineHeight());
+        m_wheelPixels -= steps * lineHeight();
+    } else {
+        // A notch (120) is the platform's number of lines.
+        const int angle = wheel.angleDelta().y() * QApplication::wheelScrollLines();
+        if (turnedBack(m_wheelAngle, angle))
+            m_wheelAngle = 0;
+        m_wheelAngle += angle;
+        steps = m_wheelAngle / 120;
+        m_wheelAngle -= steps * 120;
+    }
+    lines->setValue(lines->value() - steps);
+    return true;
+}
+
+void CommentBox::mousePressEvent(QMouseEvent *event)
+{
+    // The edit control takes a press inside the selection for the start of a drag of the
+    // text; in the platform's box it starts a new selection there, as anywhere else. Shift
+    // still extends the selection.
+    if (event->button() == Qt::LeftButton && event->modifiers() != Qt::ShiftModifier && textCursor().hasSelection())
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+    QPlainTextEdit::mousePressEvent(event);
+}
+
 void CommentBox::keyPressEvent(QKeyEvent *event)
 {
     if (!isMenuKey(*event)) {
@@ -113,14 +166,7 @@ void CommentBox::keyPressEvent(QKeyEvent *event)
 void CommentBox::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
-    // While its caret is hidden the edit control takes the box for one without the focus (see
-    // showCaret()), and would paint a selection in the colours of one: until the focus goes,
-    // those are the focused colours.
-    m_unfocusedPalette = palette();
-    QPalette focused = palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        focused.setBrush(QPalette::Inactive, role, focused.brush(QPalette::Active, role));
-    setPalette(focused);
+    showSelection(true);
     m_caretHidden = false;
     restartBlinking();
 }
@@ -129,9 +175,31 @@ void CommentBox::focusOutEvent(QFocusEvent *event)
 {
     m_blink.stop();
     m_caretHidden = false;
-    if (m_unfocusedPalette)
-        setPalette(*std::exchange(m_unfocusedPalette, std::nullopt));
+    // The platform's box hides its selection without the focus (a click on the map, another
+    // window); its own menu leaves it the focus there.
+    if (event->reason() != Qt::PopupFocusReason)
+        showSelection(false);
     QPlainTextEdit::focusOutEvent(event);
+}
+
+void CommentBox::showSelection(bool shown)
+{
+    m_selectionShown = shown;
+    paintSelection();
+}
+
+void CommentBox::paintSelection()
+{
+    // The edit control paints a selection in the colours of a box without the focus while it
+    // takes itself for one: with the focus while its caret is hidden (see showCaret()), where
+    // they must be the focused colours, and without the focus, where it must not show at all.
+    // Without a brush, the text is drawn as the rest.
+    QPalette colours = palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setBrush(QPalette::Inactive, role, m_selectionShown ? colours.brush(QPalette::Active, role) : QBrush());
+    m_paintingSelection = true;
+    setPalette(colours);
+    m_paintingSelection = false;
 }
 
 void CommentBox::timerEvent(QTimerEvent *event)
@@ -177,13 +245,16 @@ void CommentBox::fitFontToScreen()
         setFont(fitting);
 }
 
-void CommentBox::keepLastLineDown()
+qreal CommentBox::lineHeight() const
 {
     // All lines are alike: one font, one line height.
     const QTextLayout *layout = document()->firstBlock().layout();
-    const qreal lineHeight = layout && layout->lineCount() > 0 ? layout->lineAt(0).height()
-                                                               : QFontMetricsF(font()).lineSpacing();
-    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight);
+    return layout && layout->lineCount() > 0 ? layout->lineAt(0).height() : QFontMetricsF(font()).lineSpacing();
+}
+
+void CommentBox::keepLastLineDown()
+{
+    const int shown = int((viewport()->height() - document()->documentMargin()) / lineHeight());
     const int last = qMax(0, document()->lineCount() - shown);
     if (verticalScrollBar()->maximum() > last)
         verticalScrollBar()->setMaximum(last);

@@ -59,6 +59,15 @@ void Form1::connectHandlers()
     connect(Picture2, &PicturePane::mouseDown, this, &Form1::Picture2_MouseDown);
     connect(Picture2, &PicturePane::mouseMove, this, &Form1::Picture2_MouseMove);
     connect(Picture2, &PicturePane::mouseUp, this, &Form1::Picture2_MouseUp);
+    // A click on a pane takes the keyboard from the comment box (or from the pane, reached with
+    // Tab), as the platform's panes do, and gives it to the view's horizontal bar, where it is
+    // at start: the arrows pan again. A bar of the view that has it keeps it.
+    const auto keysToBars = [this](QScrollBar *hBar, QScrollBar *vBar) {
+        if (focusWidget() != hBar && focusWidget() != vBar)
+            hBar->setFocus(Qt::MouseFocusReason);
+    };
+    connect(Picture1, &PicturePane::mouseDown, this, [=, this] { keysToBars(HScroll1, VScroll1); });
+    connect(Picture2, &PicturePane::mouseDown, this, [=, this] { keysToBars(HScroll2, VScroll2); });
     // The wheel pans the shown pane wherever the pointer is over the window: over the bars
     // and the boxes too, not by the bars' own steps.
     for (QWidget *control : std::initializer_list<QWidget *>{Picture1->parentWidget(), Picture1, Picture2, HScroll1, VScroll1, HScroll2,
@@ -257,7 +266,11 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const PicturePane *shown = shownPane();
     if (event->type() == QEvent::Wheel && shown) {
-        wheelEvent(static_cast<QWheelEvent *>(event));
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        // Over a comment longer than its box the wheel reads on, and never pans the map.
+        if ((watched == Text1 || watched == Text1->viewport()) && Text1->scrollByWheel(*wheel))
+            return true;
+        wheelEvent(wheel);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
+#include "app/sharing.h"
 #include "app/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -50,6 +52,11 @@ private slots:
     void commentCaretBlinks();
     void commentMenu_data();
     void commentMenu();
+    void commentLetsGoOfTheKeys_data();
+    void commentLetsGoOfTheKeys();
+    void commentWheel_data();
+    void commentWheel();
+    void commentPressInSelection();
     void captionAndView();
     void captionAsRead_data();
     void captionAsRead();
@@ -491,7 +498,8 @@ void TestForm1::commentCaretBlinks()
 {
     // While the box has the focus its caret shows and hides by turns, each for half the
     // platform's flash time, and shows at once where it moves to; a flash time of 0 keeps it
-    // shown. A selection keeps its colours meanwhile. Without the focus no caret shows.
+    // shown. A selection keeps its colours meanwhile. Without the focus no caret shows, and
+    // no selection.
     QFETCH(int, flashTime);
     const int platformFlashTime = QApplication::cursorFlashTime();
     const auto restore = qScopeGuard([&] { QApplication::setCursorFlashTime(platformFlashTime); });
@@ -499,7 +507,7 @@ void TestForm1::commentCaretBlinks()
     FormFixture f;
     QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
     Form1 &w = *f.form;
-    // A selection in colours of its own with the focus and without, as on Windows.
+    // A selection in colours of its own with the focus and without: the second never show.
     const QColor focusedSelection(0, 0, 160), unfocusedSelection(200, 200, 200);
     QPalette palette = w.Text1->palette();
     palette.setColor(QPalette::Active, QPalette::Highlight, focusedSelection);
@@ -581,14 +589,11 @@ void TestForm1::commentCaretBlinks()
             QVERIFY2(seen != u"other", qPrintable(describe(blinking)));
     }
 
+    // Without the focus the selection is kept but shows in no colours: the box as it was.
     w.HScroll1->setFocus(Qt::TabFocusReason);
-    const QImage unfocused = w.Text1->grab().toImage();
-    QCOMPARE(unfocused.pixelColor(space), unfocusedSelection);
-    const Looks away = watch(unfocused, flashTime > 0 ? flashTime : 300);
+    QVERIFY(w.Text1->textCursor().hasSelection());
+    const Looks away = watch(plain, flashTime > 0 ? flashTime : 300);
     QVERIFY2(away.size() == 1 && away.first().second == u"same", qPrintable(describe(away)));
-    // Without the selection, the box as it was.
-    w.Text1->moveCursor(QTextCursor::Start);
-    QCOMPARE(look(plain), QLatin1String("same"));
 }
 
 void TestForm1::commentMenu_data()
@@ -672,6 +677,248 @@ void TestForm1::commentMenu()
     // Anywhere else: the region tile, and no menu.
     QVERIFY(!open(w.HScroll1));
     QTRY_VERIFY(w.Picture2->isVisible());
+}
+
+// A box column nearer the left edge of character `n` of a line than any other edge: a press
+// there puts the caret before it. The character's selection is drawn over columns 1 + 8n to
+// 8 + 8n.
+static int beforeCharacter(int n)
+{
+    return 3 + 8 * n;
+}
+
+void TestForm1::commentLetsGoOfTheKeys_data()
+{
+    QTest::addColumn<QString>("selecting");   // in the comment: "click", "drag" over "de noche", "select all"
+    QTest::addColumn<bool>("onTile");         // the pane is a tile's, not the map
+    QTest::addColumn<QString>("gesture");     // on the pane: "click", "drag", "right-click"
+    QTest::newRow("click in the comment, click on the map") << "click" << false << "click";
+    QTest::newRow("drag-select, click on the map") << "drag" << false << "click";
+    QTest::newRow("select all, click on the map") << "select all" << false << "click";
+    QTest::newRow("drag-select, drag the map") << "drag" << false << "drag";
+    QTest::newRow("drag-select, right-click into a tile") << "drag" << false << "right-click";
+    QTest::newRow("drag-select, click on a tile") << "drag" << true << "click";
+    QTest::newRow("drag-select, drag a tile") << "drag" << true << "drag";
+    QTest::newRow("drag-select, right-click back to the map") << "drag" << true << "right-click";
+}
+
+void TestForm1::commentLetsGoOfTheKeys()
+{
+    // A click on the map or a tile takes the keyboard from the comment box and gives it to the
+    // shown view's horizontal bar, as at start: Right pans what is shown, the comment's
+    // selection no longer shows (it is kept, and shows again with the focus), and Ctrl+C copies
+    // the view. A drag on the pane still pans it, a right-click still zooms or returns.
+    QFETCH(QString, selecting);
+    QFETCH(bool, onTile);
+    QFETCH(QString, gesture);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
+    Form1 &w = *f.form;
+    // Region 20_17, where the spawn is, with a picture that shows where it stands.
+    QVERIFY(QDir(f.folder.path()).mkpath(QStringLiteral("maps")));
+    QImage tile(1500, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x)
+            tile.setPixel(x, y, qRgb(x % 256, y % 256, (x / 7 + y / 5) % 256));
+    QVERIFY(tile.save(f.folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 95));
+    w.setMapsFolder(f.folder.filePath(QStringLiteral("maps")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWindow *window = w.windowHandle();
+    const QPoint onPane(400, 300);   // on the spawn's region
+    if (onTile) {
+        QTest::mouseClick(window, Qt::RightButton, {}, onPane);
+        QVERIFY(w.Picture2->isVisible());
+    }
+    const QImage plainBox = w.Text1->grab().toImage();
+    const auto character = [&](int n) { return w.Text1->mapTo(&w, QPoint(beforeCharacter(n), 9)); };
+    QTest::mouseClick(window, Qt::LeftButton, {}, character(8));
+    if (selecting == u"drag") {
+        QTest::mousePress(window, Qt::LeftButton, {}, character(8));
+        for (int n = 9; n <= 16; ++n)
+            QTest::mouseMove(window, character(n));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, character(16));
+        QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("de noche"));
+    } else if (selecting == u"select all") {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("Aparece de noche junto al rio"));
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Text1));
+    const QString selected = w.Text1->textCursor().selectedText();
+
+    PicturePane *pane = onTile ? w.Picture2 : w.Picture1;
+    const QPoint panePlace = pane->pos();
+    if (gesture == u"click") {
+        QTest::mouseClick(window, Qt::LeftButton, {}, onPane);
+    } else if (gesture == u"drag") {
+        QTest::mousePress(window, Qt::LeftButton, {}, onPane);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(window, onPane - step * QPoint(20, 10));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onPane - QPoint(100, 50));
+        QCOMPARE(pane->pos(), panePlace - QPoint(100, 50));
+    } else {
+        QTest::mouseClick(window, Qt::RightButton, {}, onPane);
+        QCOMPARE(w.Picture2->isVisible(), !onTile);
+    }
+    pane = w.shownPane();
+    QScrollBar *bar = pane == w.Picture2 ? w.HScroll2 : w.HScroll1;
+
+    // Right five times pans the view 50 pixels: what showed at column x shows at x - 50.
+    const QImage view = w.grab().toImage();
+    const int value = bar->value();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    const QImage panned = w.grab().toImage();
+    QCOMPARE(bar->value(), value + 50);
+    QVERIFY2(panned.copy(100, 200, 500, 100) == view.copy(150, 200, 500, 100), "the view did not move 50 pixels left");
+    QCOMPARE(w.Text1->textCursor().selectedText(), selected);
+    // The box shows as before it had the focus: no caret, no selection.
+    QVERIFY2(w.Text1->grab().toImage() == plainBox, "the box still shows its caret or selection");
+    // Ctrl+C copies the view.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             visiblePicture(w).convertToFormat(QImage::Format_RGB32));
+
+    // With the focus again, the selection shows again: more than a caret's columns differ.
+    w.Text1->setFocus(Qt::TabFocusReason);
+    const QImage focused = w.Text1->grab().toImage();
+    QSet<int> columns;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != plainBox.pixel(x, y))
+                columns << x;
+    QCOMPARE(columns.size() > 2, !selected.isEmpty());
+}
+
+// A comment of `lines` lines that tell themselves apart: line k holds 4(k + 1) x's, blank to
+// the end of the line.
+static QByteArray numberedLines(int lines)
+{
+    QByteArray comment;
+    for (int k = 0; k < lines; ++k) {
+        comment += QByteArray(4 * (k + 1), 'x');
+        if (k + 1 < lines)
+            comment += QByteArray(91 - 4 * (k + 1), ' ');
+    }
+    return comment;
+}
+
+// The line of numberedLines() on the box's first line, read off `box`: from how far its ink
+// reaches.
+static int firstLineShown(const QImage &box)
+{
+    const QList<InkLine> ink = inkLines(box);
+    if (ink.isEmpty())
+        return -1;
+    return qRound(((ink.first().right - 3) / 8.0 + 1) / 4) - 1;
+}
+
+void TestForm1::commentWheel_data()
+{
+    QTest::addColumn<int>("lines");               // the comment's; the box shows three
+    QTest::addColumn<int>("linesPerNotch");       // the platform's setting
+    QTest::addColumn<QPoint>("at");               // the pointer, in box pixels
+    QTest::addColumn<QList<QPoint>>("angles");    // each turn's angle, eighths of a degree
+    QTest::addColumn<QList<QPoint>>("pixels");    // and pixels, for a touchpad; none for a wheel
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("firstLine");           // the comment's line on the box's first, after
+    QTest::addColumn<QPoint>("panned");           // how far the map moved, window pixels
+    const QPoint text(300, 25), frame(0, 25);
+    const QPoint down(0, -120), up(0, 120);
+    const QList<QPoint> none;
+    QTest::newRow("a notch down") << 22 << 3 << text << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("down, down, up") << 22 << 3 << text << QList<QPoint>{down, down, up} << none << false << 3 << QPoint();
+    QTest::newRow("up at the first line") << 22 << 3 << text << QList<QPoint>{up} << none << false << 0 << QPoint();
+    QTest::newRow("down past the last line") << 22 << 3 << text << QList<QPoint>(10, down) << none << false << 19 << QPoint();
+    QTest::newRow("five lines a notch") << 22 << 5 << text << QList<QPoint>{down} << none << false << 5 << QPoint();
+    QTest::newRow("parts of a notch add up") << 22 << 3 << text
+                                             << QList<QPoint>{{0, -40}, {0, -40}, {0, -20}, {0, -20}} << none << false
+                                             << 3 << QPoint();
+    QTest::newRow("touchpad: by its pixels, 16 a line") << 22 << 3 << text << QList<QPoint>(4, {0, -12})
+                                                       << QList<QPoint>(4, {0, -10}) << false << 2 << QPoint();
+    QTest::newRow("touchpad both ways") << 22 << 3 << text << QList<QPoint>{{-18, -44}} << QList<QPoint>{{-15, -37}}
+                                        << false << 2 << QPoint();
+    QTest::newRow("over the frame") << 22 << 3 << frame << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("shift: the map sideways") << 22 << 3 << text << QList<QPoint>{down} << none << true << 0
+                                             << QPoint(-30, 0);
+    QTest::newRow("a comment that fits") << 3 << 3 << text << QList<QPoint>{down} << none << false << 0 << QPoint(0, -30);
+}
+
+void TestForm1::commentWheel()
+{
+    // Over a comment longer than its box the wheel scrolls the comment by whole lines, the
+    // platform's number a notch, parts of a notch and a touchpad's pixels adding up, and no
+    // further than its first and last lines; the map stays, even at the ends. Shift+wheel, and
+    // the wheel over a comment that fits, pan the map as anywhere else.
+    QFETCH(int, lines);
+    QFETCH(int, linesPerNotch);
+    QFETCH(QPoint, at);
+    QFETCH(QList<QPoint>, angles);
+    QFETCH(QList<QPoint>, pixels);
+    QFETCH(bool, shift);
+    QFETCH(int, firstLine);
+    QFETCH(QPoint, panned);
+    const int platformLines = QApplication::wheelScrollLines();
+    const auto restore = qScopeGuard([&] { QApplication::setWheelScrollLines(platformLines); });
+    QApplication::setWheelScrollLines(linesPerNotch);
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + numberedLines(lines)), 0);
+    Form1 &w = *f.form;
+    QCOMPARE(w.Text1->size(), QSize(737, 51));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), 0);
+    const QImage before = w.grab().toImage();
+    const QPoint mapAt = w.Picture1->pos();
+    // Where the window system finds the pointer, as Qt routes the wheel.
+    const QPoint onWindow = w.Text1->mapTo(&w, at);
+    QWidget *target = w.childAt(onWindow);
+    QVERIFY(target == w.Text1 || target == w.Text1->viewport());
+    for (qsizetype i = 0; i < angles.size(); ++i) {
+        const QPoint local = target->mapFrom(&w, onWindow);
+        QWheelEvent turn(local, target->mapToGlobal(local), pixels.value(i), angles[i], Qt::NoButton,
+                         shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &turn);
+    }
+    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), firstLine);
+    QCOMPARE(w.Picture1->pos() - mapAt, panned);
+    // Below the box, the map as it was, or moved.
+    const QRect strip(100, 200, 500, 100);
+    QVERIFY2(w.grab().toImage().copy(strip) == before.copy(strip.translated(-panned)), "the map shows otherwise");
+}
+
+void TestForm1::commentPressInSelection()
+{
+    // A press inside the selection starts a new selection there, as anywhere in the text: a
+    // drag selects from the press, and the text is never dragged away.
+    FormFixture f;
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio"), 0);
+    Form1 &w = *f.form;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWindow *window = w.windowHandle();
+    const auto character = [&](int n) { return w.Text1->mapTo(&w, QPoint(beforeCharacter(n), 9)); };
+    QTest::mouseClick(window, Qt::LeftButton, {}, character(3));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("Aparece de noche junto al rio"));
+    QTest::mousePress(window, Qt::LeftButton, {}, character(11));
+    for (int n = 12; n <= 16; ++n)
+        QTest::mouseMove(window, character(n));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, character(16));
+    QCOMPARE(w.Text1->textCursor().selectedText(), QStringLiteral("noche"));
+    // On the screen: the selection's colour over "noche" alone.
+    const QImage box = w.Text1->grab().toImage();
+    const QColor highlight = w.Text1->palette().color(QPalette::Active, QPalette::Highlight);
+    QString cells;
+    for (int n = 0; n < 29; ++n) {
+        bool lit = false;
+        for (int y = 1; y < box.height() - 1; ++y)
+            for (int x = 2 + 8 * n; x <= 7 + 8 * n; ++x)
+                lit = lit || box.pixelColor(x, y) == highlight;
+        cells += lit ? u'x' : u'.';
+    }
+    QCOMPARE(cells, QStringLiteral("...........xxxxx............."));
 }
 
 void TestForm1::captionAndView()

@@ -35,6 +35,9 @@ private slots:
     void commentCaretBlinks();
     void commentDragKeepsItsLine_data();
     void commentDragKeepsItsLine();
+    void commentLetsGoOfTheKeys();
+    void commentPressInSelection();
+    void wheelOverLongComment();
     void stretchedWindow();
     void aliveDuringLongZoom();
     void giveUpAtOnce();
@@ -68,6 +71,31 @@ private:
     // A viewer as startViewer() starts it, focused, whose tile 20_17 and those around it are
     // noiseTile(); false if it did not start.
     bool startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window, QPoint *origin);
+    // A viewer as startViewer() starts it, focused, with the comment "Aparece de noche junto al
+    // rio" (29 characters: the box is 241 by 19 at (8, 8)) and its marker at the view's centre.
+    bool startCommentViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QPoint *origin);
+    // What the screen shows inside the frame of that comment box.
+    QImage shortCommentBox(QPoint origin)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x() + 9, origin.y() + 9, 239, 17).toImage();
+    }
+    // Which of the comment's characters look otherwise in `box` than in `plain`: "x" for
+    // those, "." for the others. Character n covers box columns 1 + 8n to 8 + 8n; its inner
+    // columns alone are looked at, where no caret stands.
+    static QString changedCharacters(const QImage &box, const QImage &plain)
+    {
+        QString cells;
+        for (int n = 0; n < 29; ++n) {
+            bool changed = false;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 1 + 8 * n; x <= 6 + 8 * n; ++x)
+                    changed = changed || box.pixel(x, y) != plain.pixel(x, y);
+            cells += changed ? u'x' : u'.';
+        }
+        return cells;
+    }
+    // The screen pixel where a press puts the caret before character n of that comment.
+    static QPoint beforeCharacter(QPoint origin, int n) { return origin + QPoint(8 + 3 + 8 * n, 8 + 9); }
     // What the screen shows of the map's visible area.
     QImage visibleMap(QPoint origin)
     {
@@ -429,6 +457,114 @@ void TestXWindow::commentDragKeepsItsLine()
         for (int x = 0; x < before.width(); ++x)
             differing += before.pixel(x, y) != after.pixel(x, y);
     QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of the box differ").arg(differing)));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+bool TestXWindow::startCommentViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QPoint *origin)
+{
+    const QString window = startViewer(folder, viewer,
+                                       title + "\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,Aparece de noche junto al rio\r\n",
+                                       QLatin1Char('^') + QLatin1String(title), {QStringLiteral("vornex2")}, origin);
+    if (window.isEmpty())
+        return false;
+    xdotool({"windowfocus", "--sync", window});
+    return QTest::qWaitFor([&] { return isRedAt(*origin + QPoint(384 - 3, 256)); });
+}
+
+void TestXWindow::commentLetsGoOfTheKeys()
+{
+    // With "de noche" selected in the comment by the real pointer, a click on the map gives the
+    // keys back to the map's bar: Right five times moves the map 50 pixels, the box shows
+    // neither the selection nor a caret, and Ctrl+C copies the view.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    QVERIFY(startCommentViewer(folder, viewer, "Keys test", &origin));
+    const QImage plain = shortCommentBox(origin);
+    pointerAt(beforeCharacter(origin, 8));
+    xdotool({"mousedown", "1"});
+    for (int n = 10; n <= 16; n += 2)
+        pointerAt(beforeCharacter(origin, n));
+    xdotool({"mouseup", "1"});
+    QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("........xxxxxxxx............."));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    pointerAt(origin + QPoint(400, 300));
+    xdotool({"click", "1"});
+    for (int i = 0; i < 5; ++i)
+        xdotool({"key", "Right"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(334 - 3, 256)));
+    QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
+    QTRY_VERIFY(shortCommentBox(origin) == plain);
+    xdotool({"key", "ctrl+c"});
+    QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(752, 496));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::commentPressInSelection()
+{
+    // A press inside the comment's selection, and a drag, select anew from the press: with the
+    // real pointer the window system's drag and drop never starts.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    QVERIFY(startCommentViewer(folder, viewer, "Press test", &origin));
+    const QImage plain = shortCommentBox(origin);
+    pointerAt(beforeCharacter(origin, 8));
+    xdotool({"mousedown", "1"});
+    for (int n = 10; n <= 16; n += 2)
+        pointerAt(beforeCharacter(origin, n));
+    xdotool({"mouseup", "1"});
+    QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("........xxxxxxxx............."));
+    pointerAt(beforeCharacter(origin, 11));
+    xdotool({"mousedown", "1"});
+    for (int n = 12; n <= 14; ++n)
+        pointerAt(beforeCharacter(origin, n));
+    xdotool({"mouseup", "1"});
+    QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("...........xxx..............."));
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::wheelOverLongComment()
+{
+    // The real wheel over a comment of 22 lines in its three-line box scrolls the comment by
+    // the platform's three lines a notch, no further up than its first line, and the map stays.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    // Line k holds 4(k + 1) x's, so how far its ink reaches tells which line it is.
+    QByteArray comment;
+    for (int k = 0; k < 22; ++k)
+        comment += QByteArray(4 * (k + 1), 'x') + QByteArray(k < 21 ? 91 - 4 * (k + 1) : 0, ' ');
+    const QString window = startViewer(folder, viewer, "Wheel test\r\nTotal,1\r\nsin,10000,-20000\r\nComentario," + comment + "\r\n",
+                                       QStringLiteral("^Wheel test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // The line on the box's first: from the last red column of its rows.
+    const auto firstLine = [&] {
+        const QImage rows = QGuiApplication::primaryScreen()->grabWindow(0, origin.x() + 8, origin.y() + 9, 737, 16).toImage();
+        int right = -1;
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                if (qRed(rows.pixel(x, y)) > 200 && qGreen(rows.pixel(x, y)) < 90)
+                    right = qMax(right, x);
+        return qRound(((right - 3) / 8.0 + 1) / 4) - 1;
+    };
+    QCOMPARE(firstLine(), 0);
+    pointerAt(origin + QPoint(8 + 300, 8 + 25));
+    xdotool({"click", "5"});
+    QTRY_COMPARE(firstLine(), 3);
+    xdotool({"click", "4"});
+    QTRY_COMPARE(firstLine(), 0);
+    // Up again at the first line, then down: once the comment shows the down, the up before
+    // it was taken too, and neither moved the map.
+    xdotool({"click", "4"});
+    xdotool({"click", "5"});
+    QTRY_COMPARE(firstLine(), 3);
+    QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
