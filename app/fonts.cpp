@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "view/windowdesign.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -43,7 +45,7 @@ QFont commentFont(qreal ratio)
         return font;
     }
     font.setHintingPreference(QFont::PreferVerticalHinting);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, CommentCharacterWidth - QFontMetricsF(font).horizontalAdvance(u'M'));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, WindowDesign::CommentCharacterWidth - QFontMetricsF(font).horizontalAdvance(u'M'));
     return font;
 }
 

@@ -10,8 +10,6 @@ class QRect;
 // Registers them once; safe to call again.
 void loadEmbeddedFonts();
 
-// How wide each character of the comment box is: start-up sizes the box from it.
-inline constexpr int CommentCharacterWidth = 8;
 
 // The comment box's font (DejaVu Sans Mono, 8-pixel characters at 13 pixels) on a screen of `ratio` device pixels to a pixel: on a plain screen
 // fully hinted, which gives the whole 8-pixel advance; on a scaled one hinted only

@@ -1,27 +1,35 @@
 #include "form1.h"
 
 #include "commentbox.h"
-#include "dragrules.h"
 #include "picturepane.h"
 #include "programicon.h"
 #include "reporter.h"
 #include "scrollbar.h"
 #include "sharing.h"
-#include "windowdesign.h"
+#include "view/dragrules.h"
+#include "view/windowdesign.h"
+#include "zoomwait.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
+
+#include <optional>
 
 namespace {
 
 // Overview drag bounds: the map's size less the visible area.
 constexpr float MapDragBoundX = MapPixelWidth - WindowDesign::VisibleWidth;
 constexpr float MapDragBoundY = MapPixelHeight - WindowDesign::VisibleHeight;
+
+const QString HintZoomOut = QStringLiteral("Zoom Out ( click derecho )");
+const QString HintZoomIn = QStringLiteral("Zoom In ( click derecho )");
 
 // The window system reads "[*]" in a title as the modified-document mark; doubled, it
 // shows as written.
@@ -171,16 +179,16 @@ void Form1::guarded(const std::function<void()> &handler)
     }
 }
 
-void Form1::startDrag(PicturePane *pane, float X, float Y)
+void Form1::anchorPaneDrag(PicturePane *pane, float X, float Y)
 {
-    ::startDrag(m_state, X, Y);
+    startDrag(m_state, X, Y);
     pane->setCursor(Qt::SizeAllCursor);
 }
 
-void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
+void Form1::stepPaneDrag(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                      float X, float Y)
 {
-    const DragStep step = ::dragStep(m_state, pane->left(), pane->top(), boundX, boundY, X, Y);
+    const DragStep step = dragStep(m_state, pane->left(), pane->top(), boundX, boundY, X, Y);
     pane->setLeft(step.left);
     pane->setTop(step.top);
     // Each bar's change handler moves the pane to its whole value.
@@ -191,20 +199,20 @@ void Form1::dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, floa
 void Form1::Picture1_MouseDown(qint16 Button, qint16, float X, float Y)
 {
     if (Button == 1)
-        guarded([&] { startDrag(Picture1, X, Y); });
+        guarded([&] { anchorPaneDrag(Picture1, X, Y); });
 }
 
 void Form1::Picture1_MouseMove(qint16, qint16, float X, float Y)
 {
     if (m_state.Dragging != -1)
         return;
-    guarded([&] { dragStep(Picture1, HScroll1, VScroll1, MapDragBoundX, MapDragBoundY, X, Y); });
+    guarded([&] { stepPaneDrag(Picture1, HScroll1, VScroll1, MapDragBoundX, MapDragBoundY, X, Y); });
 }
 
 void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
 {
     if (Button == 1) {
-        endDrag();
+        endPaneDrag();
     } else if (Button == 2) {
         zoomReporting(X, Y);
     }
@@ -213,7 +221,7 @@ void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
 void Form1::Picture2_MouseDown(qint16 Button, qint16, float X, float Y)
 {
     if (Button == 1)
-        guarded([&] { startDrag(Picture2, X, Y); });
+        guarded([&] { anchorPaneDrag(Picture2, X, Y); });
 }
 
 void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
@@ -222,7 +230,7 @@ void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
         return;
     guarded([&] {
         // The tile's bounds follow the pane's current size.
-        dragStep(Picture2, HScroll2, VScroll2, float(Picture2->width()) - WindowDesign::VisibleWidth,
+        stepPaneDrag(Picture2, HScroll2, VScroll2, float(Picture2->width()) - WindowDesign::VisibleWidth,
                  float(Picture2->height()) - WindowDesign::VisibleHeight, X, Y);
     });
 }
@@ -230,16 +238,16 @@ void Form1::Picture2_MouseMove(qint16, qint16, float X, float Y)
 void Form1::Picture2_MouseUp(qint16 Button, qint16, float, float)
 {
     if (Button == 1) {
-        endDrag();
+        endPaneDrag();
     } else if (Button == 2) {
         returnToOverview();
     }
 }
 
-void Form1::endDrag()
+void Form1::endPaneDrag()
 {
     // A drag may have begun on the other pane before a zoom or a return.
-    ::endDrag(m_state);
+    endDrag(m_state);
     Picture1->unsetCursor();
     Picture2->unsetCursor();
 }
@@ -285,3 +293,125 @@ void Form1::wheelEvent(QWheelEvent *event)
     }
 }
 
+// The region zoom as the window carries it out (busy pointer, waiting, reporting), and the
+// switch between the map and a tile.
+
+void Form1::zoomReporting(float X, float Y)
+{
+    // A tile the viewer cannot show is reported, and the overview stays. The box takes the
+    // mouse: the left release that would end a drag goes to it, so the report ends the drag.
+    try {
+        openTile(TileColumnAt(X), TileRowAt(Y));
+    } catch (const SpawnError &error) {
+        endPaneDrag();
+        m_reporter.error(error.report());
+    }
+}
+
+void Form1::keyboardZoom()
+{
+    if (m_stopped)
+        return;
+    if (Picture2->isVisible()) {
+        returnToOverview();
+        return;
+    }
+    if (!Picture1->isVisible())
+        return;
+    const QPoint onMap = Picture1->mapFrom(this, pointedAt());
+    zoomReporting(float(onMap.x()), float(onMap.y()));
+}
+
+bool Form1::openTile(qint16 column, qint16 row)
+{
+    // The release of a button held as the zoom began reaches its control during the wait:
+    // a right button's, on the map, starts no zoom of its own.
+    if (m_zooming)
+        return false;
+    m_zooming = true;
+    bool busy = false;
+    const auto restorePointer = qScopeGuard([&] {
+        m_zooming = false;
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    });
+    // What cannot be shown is found before the view switches: the overview stays as it was.
+    ZoomWait waited;
+    const auto beforeDecoding = [&] {
+        // A big tile takes seconds to decode: the pointer says so until the tile is shown or
+        // the report comes.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        busy = true;
+        // The last tile, hidden since the return, goes before the next is decoded: two large
+        // tiles are never held at once.
+        if (!Picture2->isVisible())
+            Picture2->setPicture(QImage());
+    };
+    // The tile is worked out for the window as designed: its bars reach the tile's last column
+    // and row in a window made larger too.
+    std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), beforeDecoding,
+                                                    [&](TileDecoding &decoding) {
+                                                        waited = waitForTile(this, decoding);
+                                                        return !waited.givenUp;
+                                                    });
+    // The zoom took the anchors a drag works from: a drag still under way would pan from them.
+    if (waited.givenUp)
+        endPaneDrag();
+    if (waited.closeAsked)
+        close();
+    if (!tile)
+        return false;
+    showTile(std::move(*tile));
+    return true;
+}
+
+void Form1::showTile(ZoomedTile tile)
+{
+    m_state = tile.state;
+    QWidget *const focused = focusWidget();
+    Picture1->hide();
+    HScroll1->hide();
+    VScroll1->hide();
+    HScroll2->show();
+    VScroll2->show();
+    Text2->setText(HintZoomOut);
+    Image1->resize(tile.picture.size());
+    Picture2->setPicture(std::move(tile.picture), std::move(tile.shapes));
+    Picture2->setLeft(0);
+    Picture2->setTop(0);
+    HScroll2->setValue(0);
+    VScroll2->setValue(0);
+    Picture2->resize(Image1->width(), Image1->height());
+    // A tile smaller than the visible area leaves the range at 0..0, so the bar cannot pull
+    // the pane away from the corner.
+    HScroll2->setRange(0, tile.hScrollMax);
+    VScroll2->setRange(0, tile.vScrollMax);
+    m_tileName = tile.name;
+    Picture2->setAccessibleName(QStringLiteral("Region tile ") + m_tileName);
+    Picture2->show();
+    afterViewSwitch(focused, {{HScroll1, HScroll2}, {VScroll1, VScroll2}, {Picture1, Picture2}});
+}
+
+void Form1::afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts)
+{
+    // The hidden pane lost its mouse grab: the left release that would end its drag never comes.
+    endPaneDrag();
+    // The keys go on panning what is shown.
+    for (const auto &[hidden, shown] : counterparts) {
+        if (focused == hidden)
+            shown->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Form1::returnToOverview()
+{
+    QWidget *const focused = focusWidget();
+    Picture2->hide();
+    Picture1->show();
+    HScroll1->show();
+    VScroll1->show();
+    HScroll2->hide();
+    VScroll2->hide();
+    Text2->setText(HintZoomIn);
+    afterViewSwitch(focused, {{HScroll2, HScroll1}, {VScroll2, VScroll1}, {Picture2, Picture1}});
+}

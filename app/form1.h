@@ -2,9 +2,9 @@
 
 #include "geometry/shapelist.h"
 #include "scrollbar.h"
-#include "startup.h"
-#include "tilezoom.h"
-#include "windowstate.h"
+#include "view/startup.h"
+#include "view/tilezoom.h"
+#include "view/windowstate.h"
 
 #include <QImage>
 #include <QWidget>
@@ -118,10 +118,10 @@ private:
     // Ends a drag and hands the keyboard focus from a control the switch hid to its counterpart.
     void afterViewSwitch(QWidget *focused, std::initializer_list<std::pair<QWidget *, QWidget *>> counterparts);
     // Pane pixels X, Y become the drag anchor.
-    void startDrag(PicturePane *pane, float X, float Y);
-    void endDrag();
+    void anchorPaneDrag(PicturePane *pane, float X, float Y);
+    void endPaneDrag();
     // One drag step of `pane` within bounds (window pixels), then the bars, vertical first.
-    void dragStep(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
+    void stepPaneDrag(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                   float X, float Y);
     // Runs an event handler; an error stops the program with its report.
     void guarded(const std::function<void()> &handler);

@@ -5,7 +5,7 @@
 #include "hintbox.h"
 #include "picturepane.h"
 #include "scrollbar.h"
-#include "windowdesign.h"
+#include "view/windowdesign.h"
 
 #include <QFrame>
 #include <QLabel>

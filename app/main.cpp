@@ -1,9 +1,9 @@
 #include "form1.h"
-#include "platform.h"
+#include "view/platform.h"
 #include "reporter.h"
-#include "startup.h"
+#include "view/startup.h"
 #include "toolhooks.h"
-#include "worldmap.h"
+#include "view/worldmap.h"
 
 #include <QApplication>
 

@@ -42,84 +42,14 @@ PicturePane::PicturePane(QWidget *parent)
 
 void PicturePane::setPicture(QImage picture, std::vector<PaneShape> shapes)
 {
-    // Painted often and drawn into: in the format the screen takes without conversion. JPEGs
-    // decode to it.
-    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied
-        && !picture.isNull())
-        picture.convertTo(QImage::Format_RGB32);
-    m_image = std::move(picture);
-    m_shapes.clear();
-    m_cleanBlocks.clear();
-    m_cleanBlocks.resize(size_t((m_image.width() + BlockSize - 1) / BlockSize)
-                         * size_t((m_image.height() + BlockSize - 1) / BlockSize));
-    addShapes(shapes);
+    m_picture = SpawnPicture(std::move(picture), shapes);
     update();
 }
 
 void PicturePane::addShapes(const std::vector<PaneShape> &shapes)
 {
-    for (const PaneShape &shape : shapes)
-        drawIn(shape);
-    m_shapes.insert(m_shapes.end(), shapes.begin(), shapes.end());
+    m_picture.addShapes(shapes);
     update();
-}
-
-void PicturePane::drawIn(const PaneShape &shape)
-{
-    if (m_image.isNull())
-        return;
-    const QRect bounds = m_image.rect();
-    const QRgb colour = fromBgr(shape.colour);
-    const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
-    const auto plot = [&](int x, int y) {
-        if (!bounds.contains(x, y))
-            return;
-        QRgb &pixel = reinterpret_cast<QRgb *>(m_image.scanLine(y))[x];
-        // Kept whatever the screen's scale now: the window may yet be moved to a scaled screen.
-        std::unique_ptr<CleanBlock> &clean = m_cleanBlocks[size_t(y / BlockSize) * size_t(blocksPerRow) + size_t(x / BlockSize)];
-        if (!clean)
-            clean = std::make_unique<CleanBlock>();
-        const auto offset = quint16((y % BlockSize) * BlockSize + x % BlockSize);
-        if (clean->whole.isNull() && !clean->kept.test(offset)) {
-            clean->kept.set(offset);
-            clean->pixels.emplace_back(offset, pixel);
-            if (clean->pixels.size() * sizeof(clean->pixels[0]) > size_t(BlockSize) * BlockSize * sizeof(QRgb)) {
-                const QPoint corner(x / BlockSize * BlockSize, y / BlockSize * BlockSize);
-                clean->whole = m_image.copy(QRect(corner, QSize(BlockSize, BlockSize)));
-                for (const auto &[at, was] : clean->pixels)
-                    reinterpret_cast<QRgb *>(clean->whole.scanLine(at / BlockSize))[at % BlockSize] = was;
-                clean->pixels = {};
-            }
-        }
-        pixel = colour;
-    };
-    forEachShapePixel(shape, plot);
-}
-
-QImage PicturePane::withoutShapes(const QRect &area) const
-{
-    QImage clean = m_image.copy(area);
-    const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
-    for (int by = area.top() / BlockSize; by <= area.bottom() / BlockSize; ++by)
-        for (int bx = area.left() / BlockSize; bx <= area.right() / BlockSize; ++bx) {
-            const CleanBlock *block = m_cleanBlocks[size_t(by) * size_t(blocksPerRow) + size_t(bx)].get();
-            if (!block)
-                continue;
-            const QPoint corner(bx * BlockSize, by * BlockSize);
-            if (block->whole.isNull()) {
-                for (const auto &[at, was] : block->pixels) {
-                    const QPoint p = corner + QPoint(at % BlockSize, at / BlockSize);
-                    if (area.contains(p))
-                        reinterpret_cast<QRgb *>(clean.scanLine(p.y() - area.top()))[p.x() - area.left()] = was;
-                }
-                continue;
-            }
-            const QRect part = QRect(corner, QSize(BlockSize, BlockSize)) & area;
-            for (int y = part.top(); y <= part.bottom(); ++y)
-                std::copy_n(reinterpret_cast<const QRgb *>(block->whole.constScanLine(y - corner.y())) + (part.left() - corner.x()),
-                            part.width(), reinterpret_cast<QRgb *>(clean.scanLine(y - area.top())) + (part.left() - area.left()));
-        }
-    return clean;
 }
 
 void PicturePane::setLeft(float left)
@@ -138,26 +68,27 @@ void PicturePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
+    const QImage &image = m_picture.image();
     // Background only where the pane is larger than its picture.
-    for (const QRect &uncovered : QRegion(area) - QRegion(m_image.rect()))
+    for (const QRect &uncovered : QRegion(area) - QRegion(image.rect()))
         painter.fillRect(uncovered, palette().window());
     const qreal scale = painter.device()->devicePixelRatio();
-    if (qFuzzyCompare(scale, 1.0) || m_image.isNull()) {
-        painter.drawImage(area.topLeft(), m_image, area);
+    if (qFuzzyCompare(scale, 1.0) || image.isNull()) {
+        painter.drawImage(area.topLeft(), image, area);
         return;
     }
     // The picture scaled smoothly without its shapes (with a margin for the filter), then the
     // shapes crisp over it.
-    const QRect source = area.adjusted(-2, -2, 2, 2) & m_image.rect();
+    const QRect source = area.adjusted(-2, -2, 2, 2) & image.rect();
     if (source.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(source), withoutShapes(source));
+    painter.drawImage(QRectF(source), m_picture.withoutShapes(source));
     // The shapes on the device pixels the map's pixels are drawn on, where the pane stands in
     // the window: its place there, scaled, is seldom a whole device pixel.
     const QTransform toDevice = painter.deviceTransform();
     const QPointF offset(toDevice.dx(), toDevice.dy());
-    QImage overlay = scaledShapes(m_shapes, area, scale, offset);
+    QImage overlay = scaledShapes(m_picture.shapes(), area, scale, offset);
     overlay.setDevicePixelRatio(scale);
     const QPointF corner(deviceCell(area.left(), scale, offset.x()).first, deviceCell(area.top(), scale, offset.y()).first);
     painter.drawImage(toDevice.inverted().map(corner), overlay);

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "geometry/shapelist.h"
+#include "view/spawnpicture.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <bitset>
-#include <memory>
-#include <utility>
 #include <vector>
 
-// A picture pane: holds a picture with every shape drawn into it, and is moved about inside
-// the window to pan. At 100% it shows that picture as it is. On a scaled screen the picture is
-// scaled smoothly without its shapes (each shape remembers the pixels it covered) and the
-// shapes, kept as a list, are painted over it at the screen's own scale, so their 1-pixel
-// lines stay crisp and alike. Its position is kept as reals, as the drag arithmetic works in
+// A picture pane: holds a picture with the spawn drawn into it (SpawnPicture), and is moved
+// about inside the window to pan. At 100% it shows that picture as it is. On a scaled screen
+// the picture is scaled smoothly without its shapes and the shapes are painted over it at the
+// screen's own scale, so their 1-pixel lines stay crisp and alike. Its position is kept as reals, as the drag arithmetic works in
 // single precision; the widget stands at the nearest pixel.
 class PicturePane : public QWidget {
     Q_OBJECT
@@ -27,7 +23,8 @@ public:
     // Draws more shapes over what the pane holds.
     void addShapes(const std::vector<PaneShape> &shapes);
     // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
-    const QImage &image() const { return m_image; }
+    const QImage &image() const { return m_picture.image(); }
+    const SpawnPicture &picture() const { return m_picture; }
 
     // Window pixels.
     float left() const { return m_left; }
@@ -49,24 +46,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // What the shapes drew over, kept in blocks of this many pixels square: each pixel's
-    // colour from before a shape first drew on it, or, once that list would take more memory
-    // than the block itself, a copy of the whole block. Bounded by the picture's size, however
-    // much is drawn, and only where shapes are. Kept at 100% too, so that a window moved to a
-    // scaled screen, or whose screen's scale changes, paints as one that started there.
-    static constexpr int BlockSize = 64;
-    struct CleanBlock {
-        std::bitset<BlockSize * BlockSize> kept;          // by offset y * BlockSize + x
-        std::vector<std::pair<quint16, QRgb>> pixels;    // offset and colour
-        QImage whole;                                   // instead of the list, when set
-    };
-    void drawIn(const PaneShape &shape);
-    // `area` of the picture without its shapes.
-    QImage withoutShapes(const QRect &area) const;
-
-    QImage m_image;
-    std::vector<PaneShape> m_shapes;
-    std::vector<std::unique_ptr<CleanBlock>> m_cleanBlocks;   // row by row; none where no shape has drawn
+    // Kept whatever the screen's scale now: a window moved to a scaled screen, or whose
+    // screen's scale changes, paints as one that started there.
+    SpawnPicture m_picture;
     float m_left = 0;
     float m_top = 0;
 };

@@ -1,6 +1,6 @@
 #include "reporter.h"
 
-#include "platform.h"
+#include "view/platform.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

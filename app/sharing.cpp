@@ -3,7 +3,6 @@
 #include "commentbox.h"
 #include "form1.h"
 #include "picturepane.h"
-#include "windowdesign.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,10 +52,8 @@ bool Sharing::eventFilter(QObject *watched, QEvent *event)
 
 QImage visiblePicture(const Form1 &form)
 {
-    // What shows, not navigation's visible area, a column narrower and a row taller.
     const PicturePane *pane = form.shownPane();
-    const QRect shown = QRect(-pane->pos(), WindowDesign::ShownArea) & pane->image().rect();
-    return pane->image().copy(shown);
+    return pane->picture().shownFrom(-pane->pos());
 }
 
 QString pointerPosition(const Form1 &form)

@@ -1,6 +1,6 @@
 #include "zoomwait.h"
 
-#include "tilepicture.h"
+#include "view/tilepicture.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -6,9 +6,9 @@
 #include "app/form1.h"
 #include "app/picturepane.h"
 #include "app/reporter.h"
-#include "app/tilezoom.h"
-#include "app/windowdesign.h"
-#include "app/worldmap.h"
+#include "view/tilezoom.h"
+#include "view/windowdesign.h"
+#include "view/worldmap.h"
 #include "spawn/spawnfile.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // decoding anything: the least a program with a window of that size can do. It ends as soon
 // as that window's first frame is painted, the way the viewer does under
 // SPAWNMAP_QUIT_ON_FIRST_PAINT.
-#include "app/windowdesign.h"
-#include "app/worldmap.h"
+#include "view/windowdesign.h"
+#include "view/worldmap.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "app/form1.h"
 #include "app/reporter.h"
-#include "app/worldmap.h"
+#include "view/worldmap.h"
 
 #include <QDir>
 #include <QFile>

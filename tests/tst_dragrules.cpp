@@ -1,6 +1,6 @@
 // The drag rules on the window state alone: where a step leaves the pane, the anchors and the
 // bars' values, at the edges and past them.
-#include "app/dragrules.h"
+#include "view/dragrules.h"
 #include "spawn/spawnerror.h"
 
 #include <QTest>

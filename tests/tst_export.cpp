@@ -1,12 +1,12 @@
-#include "app/exporter.h"
-#include "app/picturepane.h"
-#include "app/sharing.h"
-#include "formfixture.h"
+#include "spawn/spawnerror.h"
+#include "view/exporter.h"
+#include "view/worldmap.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_WIN
@@ -19,8 +19,8 @@ class TestExport : public QObject {
     Q_OBJECT
 
 private slots:
-    void pixelsEqualTheViewerPanes_data();
-    void pixelsEqualTheViewerPanes();
+    void pixelsAsWorkedOut_data();
+    void pixelsAsWorkedOut();
     void arguments_data();
     void arguments();
     void writesAtomicallyAndNeverOverInputs();
@@ -40,58 +40,82 @@ static QString exporterPath()
 }
 
 static const QByteArray kGraph =
-    "Export\r\nsin,10000,-20000\r\nany,4200,-21500,9800,-24800,16400,-23100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
+    "Export\r\nTotal,1\r\nsin,10000,-20000\r\nany,4200,-21500,9800,-24800,16400,-23100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
 
-void TestExport::pixelsEqualTheViewerPanes_data()
+// Where kGraph's shapes fall, worked out by hand from the transforms and drawing rules.
+// On the map: world X 10000 is column 1808 / 360338 * (131072 + 10000) = 707.83, so 708; world
+// Y -20000 is row 2616 / 524288 * (262144 - 20000) = 1208.22, so 1208. The outline's first two
+// corners, (4200, -21500), (9800, -24800) and (16400, -23100), are (679, 1201), (707, 1184)
+// and (740, 1193). Start-up centres
+// the view on the points placed, columns 679 to 740 and rows 1184 to 1208: 679 + 61 / 2 - 384
+// = 325.5, so 326 (halves to even), and 1184 + 24 / 2 - 256.5 = 939.5, so 940. On tile 20_17,
+// 700 by 600, whose world origin is (4 * 32758 - 131072, 7 * 32758 - 262144) = (-40, -32838):
+// (10040 * 700 / 32758, 12838 * 600 / 32758) = (214.54, 235.14), so (215, 235); the corners
+// (91, 208), (210, 147) and (351, 178). Each edge sets its first end, so every corner is set.
+void TestExport::pixelsAsWorkedOut_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::newRow("world map") << "map";
-    QTest::newRow("start view") << "view";
-    QTest::newRow("tile") << "tile";
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("marker");
+    QTest::addColumn<QList<QPoint>>("corners");
+    const QList<QPoint> mapCorners{{679, 1201}, {707, 1184}, {740, 1193}};
+    QTest::newRow("world map") << "map" << QSize(1808, 2616) << QPoint(708, 1208) << mapCorners;
+    const QPoint view(326, 940);
+    QList<QPoint> viewCorners;
+    for (const QPoint &corner : mapCorners)
+        viewCorners << corner - view;
+    QTest::newRow("start view") << "view" << QSize(752, 496) << QPoint(708, 1208) - view << viewCorners;
+    QTest::newRow("tile") << "tile" << QSize(700, 600) << QPoint(215, 235)
+                          << QList<QPoint>{{91, 208}, {210, 147}, {351, 178}};
 }
 
-void TestExport::pixelsEqualTheViewerPanes()
+void TestExport::pixelsAsWorkedOut()
 {
     QFETCH(QString, what);
-    FormFixture f;
-    QVERIFY(QDir::setCurrent(f.folder.path()));
+    QFETCH(QSize, size);
+    QFETCH(QPoint, marker);
+    QFETCH(QList<QPoint>, corners);
+    QTemporaryDir folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
     QVERIFY(QDir().mkpath(QStringLiteral("tiles")));
     QImage tile(700, 600, QImage::Format_RGB32);
     tile.fill(QColor(30, 60, 90));
     QVERIFY(tile.save(QStringLiteral("tiles/20_17.jpg")));
-    QCOMPARE(f.load(kGraph), 0);
-    Form1 &viewer = *f.form;
-    viewer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QFile graph(folder.filePath(QStringLiteral("graph.txt")));
+    QVERIFY(graph.open(QIODevice::WriteOnly) && graph.write(kGraph) == kGraph.size());
+    graph.close();
 
     ExportOptions options;
-    options.graphPath = viewer.graphPath();
+    options.graphPath = graph.fileName();
     options.mapsFolder = QStringLiteral("tiles");
-    QImage expected;
-    if (what == u"map") {
-        expected = viewer.Picture1->image();
-    } else if (what == u"view") {
-        options.view = true;
-        // What the map pane paints in the 752 by 496 area that the bars leave free, as Ctrl+C
-        // copies it (the window adds its hint box on top).
-        const QRect visible(-viewer.Picture1->pos(), QSize(752, 496));
-        expected = viewer.Picture1->grab(visible).toImage();
-        QCOMPARE(visiblePicture(viewer), expected.convertToFormat(visiblePicture(viewer).format()));
-    } else {
+    options.view = what == u"view";
+    if (what == u"tile")
         options.tile = QStringLiteral("20_17");
-        viewer.setMapsFolder(QStringLiteral("tiles"));
-        QVERIFY(viewer.openTile(20, 17));
-        expected = viewer.Picture2->image();
-    }
     QString error;
-    const QImage exported = renderExport(options, FormFixture::worldMap(), error);
+    const QImage exported = renderExport(options, loadWorldMap(), error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(exported.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-
-    // And through the PNG file, losslessly.
-    const QString out = f.folder.filePath(QStringLiteral("out.png"));
+    // Through the PNG file, losslessly.
+    const QString out = folder.filePath(QStringLiteral("out.png"));
     writePngAtomically(exported, out, {options.graphPath});
-    QCOMPARE(QImage(out).convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    const QImage written(out);
+    QCOMPARE(written.size(), size);
+    QCOMPARE(written.convertToFormat(QImage::Format_RGB32), exported.convertToFormat(QImage::Format_RGB32));
+
+    const auto colourAt = [&](QPoint at) { return written.pixel(at) & 0xffffff; };
+    for (int d = -6; d <= 6; ++d) {
+        QCOMPARE(colourAt(marker + QPoint(d, 0)), 0xff0000u);
+        QCOMPARE(colourAt(marker + QPoint(0, d)), 0xff0000u);
+    }
+    QVERIFY(colourAt(marker + QPoint(7, 0)) != 0xff0000u);
+    QVERIFY(colourAt(marker + QPoint(0, 7)) != 0xff0000u);
+    QVERIFY(colourAt(marker + QPoint(-7, 0)) != 0xff0000u);
+    for (const QPoint &corner : corners)
+        QCOMPARE(colourAt(corner), 0x00ff00u);
+    if (what == u"tile") {
+        // Beside the shapes the tile shows as it decodes.
+        const QRgb plain = written.pixel(600, 500);
+        QVERIFY(qAbs(qRed(plain) - 30) <= 2 && qAbs(qGreen(plain) - 60) <= 2 && qAbs(qBlue(plain) - 90) <= 2);
+    }
 }
 
 void TestExport::arguments_data()

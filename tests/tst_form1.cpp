@@ -1,7 +1,7 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "app/sharing.h"
-#include "app/windowdesign.h"
+#include "view/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 #include "spawn/spawnerror.h"

@@ -4,7 +4,7 @@
 #include "app/commentbox.h"
 #include "app/fonts.h"
 #include "app/picturepane.h"
-#include "app/windowdesign.h"
+#include "view/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 #include "geometry/shapepixels.h"
@@ -709,6 +709,6 @@ void TestScaling::commentLinesAsAt100()
         if (red(x, lastRow))
             right = x;
     const double ends = (right + 1) / scale - box.left();
-    QVERIFY2(ends > 3 + 17 * CommentCharacterWidth && ends <= 3 + 18 * CommentCharacterWidth + 1,
+    QVERIFY2(ends > 3 + 17 * WindowDesign::CommentCharacterWidth && ends <= 3 + 18 * WindowDesign::CommentCharacterWidth + 1,
              qPrintable(QStringLiteral("the last line's ink ends %1 pixels into the box").arg(ends)));
 }

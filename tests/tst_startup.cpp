@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "view/startup.h"
 #include "geometry/spawndrawing.h"
 #include "recordingcanvas.h"
 #include "spawn/spawnerror.h"

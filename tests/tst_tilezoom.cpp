@@ -1,5 +1,5 @@
 // The region zoom without a window: what it gives the view switch, and its first error.
-#include "app/tilezoom.h"
+#include "view/tilezoom.h"
 #include "spawn/spawnerror.h"
 
 #include <QBuffer>

@@ -6,7 +6,7 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
 #include "app/sharing.h"
-#include "app/tilepicture.h"
+#include "view/tilepicture.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 

@@ -1,42 +1,74 @@
-// libFuzzer target: arbitrary bytes as graph.txt, through both start-up passes, the
-// centring and the tile drawing. Every input must end normally or in one of the program's
-// own errors.
-#include "app/startup.h"
+// libFuzzer target: arbitrary bytes as graph.txt, through both start-up passes and the
+// centring onto a picture of the world map's size, then the zoom's drawing onto a tile's:
+// the pixels the panes and the exporter show. Every input must end normally or in one of the
+// program's own errors, and each picture without its shapes must be the picture it was.
+#include "geometry/mapgeometry.h"
 #include "geometry/spawndrawing.h"
 #include "spawn/spawnerror.h"
 #include "spawn/spawnfile.h"
+#include "view/spawnpicture.h"
+#include "view/startup.h"
+
+#include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
-// Counts shapes; keeps the fuzzer fast while every drawing call still runs.
-class CountingCanvas : public Canvas {
-public:
-    void drawLine(QPoint from, QPoint to, int colour) override { sum += from.x() + to.y() + colour; }
-    void drawCircle(QPoint centre, int radius, int colour) override { sum += centre.x() + radius + colour; }
-    long long sum = 0;
-};
+QImage blank(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(90, 100, 110));
+    return picture;
+}
+
+// Draws `shapes` on `picture` and takes them off again; within `area`, what the shapes
+// covered must come back as it was.
+void drawAndUndraw(const QImage &picture, const std::vector<PaneShape> &shapes)
+{
+    if (shapes.empty())
+        return;
+    QRect area;
+    for (const PaneShape &shape : shapes)
+        area |= shape.bounds();
+    area &= picture.rect();
+    const SpawnPicture drawn(picture, shapes);
+    if (!area.isEmpty() && drawn.withoutShapes(area) != picture.copy(area))
+        std::abort();
+}
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const QImage map = blank(QSize(MapPixelWidth, MapPixelHeight));
+    static const QImage tile = blank(QSize(512, 384));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     WindowState state;
-    CountingCanvas canvas;
+    // What start-up drew before an error stays on the map, as in the viewer.
+    ShapeList onMap(map.size());
     try {
-        runStartup(state, [&] { return SpawnFile(bytes, QStringLiteral("graph.txt")); }, canvas);
+        runStartup(state, [&] { return SpawnFile(bytes, QStringLiteral("graph.txt")); }, onMap);
     } catch (const SpawnError &) {
     }
+    drawAndUndraw(map, onMap.shapes);
+    ShapeList onTile(tile.size());
     try {
-        state.TileWidth = 512;
-        state.TileHeight = 384;
+        state.TileWidth = qint16(tile.width());
+        state.TileHeight = qint16(tile.height());
         state.setTileOrigin(20, 17);
         SpawnFile file(bytes, QStringLiteral("graph.txt"));
-        drawSpawnOnTile(file, state, state.LineFields, canvas, state.SingleTotal != 0);
+        drawSpawnOnTile(file, state, state.LineFields, onTile, state.SingleTotal != 0);
     } catch (const SpawnError &) {
     }
+    drawAndUndraw(tile, onTile.shapes);
     return 0;
 }

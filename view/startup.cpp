@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "fonts.h"
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
 #include "spawn/spawnfile.h"

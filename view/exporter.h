@@ -22,8 +22,9 @@ QString exportUsage();
 std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, const QString &defaultGraph,
                                                   QString &error, bool &help);
 
-// The picture the viewer would draw: the world map, the start view or a tile, with the
-// spawn on it. A null picture when the viewer would stop; `error` then has its report.
+// The picture the viewer would draw, through start-up and the zoom as the viewer runs them:
+// the world map, the start view (what Ctrl+C copies there) or a tile, with the spawn on it.
+// A null picture when the viewer would stop; `error` then has its report.
 QImage renderExport(const ExportOptions &options, const QImage &worldMap, QString &error);
 
 // The files an export reads: the spawn file and, for a tile, the tile's picture.

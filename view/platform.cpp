@@ -71,16 +71,6 @@ QStringList programArguments([[maybe_unused]] int argc, [[maybe_unused]] char *a
     return arguments;
 }
 
-void prepareExporterPlatform()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef Q_OS_WIN
-    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
-        qputenv("QT_QPA_FONTDIR", ":/spawnmap");
-#endif
-}
-
 bool sameFile(const QString &a, const QString &b)
 {
 #ifdef Q_OS_WIN

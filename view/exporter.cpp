@@ -1,29 +1,19 @@
 #include "exporter.h"
 
-#include "form1.h"
 #include "geometry/mapgeometry.h"
-#include "picturepane.h"
 #include "platform.h"
-#include "reporter.h"
-#include "sharing.h"
-#include "windowdesign.h"
 #include "spawn/spawnerror.h"
+#include "spawnpicture.h"
+#include "startup.h"
+#include "tilezoom.h"
+#include "windowdesign.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScrollBar>
 
 namespace {
-
-// Keeps the first report; the exporter prints it itself.
-class KeepingReporter : public Reporter {
-public:
-    void launchMessage(const QString &text) override { report = text; }
-    void error(const QString &text) override { report = text; }
-    QString report;
-};
 
 // The column and row of option --tile, checked.
 std::pair<qint16, qint16> tileOption(const QString &tile)
@@ -33,21 +23,6 @@ std::pair<qint16, qint16> tileOption(const QString &tile)
     if (column < -32768 || column > 32767 || row < -32768 || row > 32767)
         throw SpawnError(ErrorKind::Overflow, QStringLiteral("is outside -32768..32767"), QStringLiteral("tile %1").arg(tile));
     return {qint16(column), qint16(row)};
-}
-
-QImage renderView(Form1 &form, const ExportOptions &options)
-{
-    if (options.tile) {
-        const auto [column, row] = tileOption(*options.tile);
-        form.setMapsFolder(options.mapsFolder);
-        if (!form.openTile(column, row))
-            throw SpawnError(ErrorKind::FileNotFound,
-                             QStringLiteral("cannot find %1").arg(regionTilePath(options.mapsFolder, column, row)));
-        return form.Picture2->image();
-    }
-    if (options.view)
-        return visiblePicture(form);
-    return form.Picture1->image();
 }
 
 } // namespace
@@ -119,14 +94,26 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
 
 QImage renderExport(const ExportOptions &options, const QImage &worldMap, QString &error)
 {
-    KeepingReporter reporter;
-    Form1 form({QStringLiteral("vornex2")}, options.graphPath, reporter);
-    if (form.Form_Load([&] { return worldMap; }) != 0) {
-        error = reporter.report;
-        return {};
-    }
+    // Start-up as the viewer runs it, then the picture its pane holds, or what shows of it.
     try {
-        return renderView(form, options);
+        WindowState state;
+        const SpawnReading spawn = readSpawn(state, {QStringLiteral("vornex2")}, options.graphPath);
+        if (spawn.status != 0) {
+            error = spawn.report;
+            return {};
+        }
+        if (options.tile) {
+            const auto [column, row] = tileOption(*options.tile);
+            std::optional<ZoomedTile> tile = openRegionTile(state, column, row, options.mapsFolder, options.graphPath);
+            if (!tile)
+                throw SpawnError(ErrorKind::FileNotFound,
+                                 QStringLiteral("cannot find %1").arg(regionTilePath(options.mapsFolder, column, row)));
+            return SpawnPicture(std::move(tile->picture), tile->shapes).image();
+        }
+        const SpawnPicture map(worldMap, spawn.shapes.shapes);
+        if (options.view)
+            return map.shownFrom(QPoint(spawn.result.hScrollValue, spawn.result.vScrollValue));
+        return map.image();
     } catch (const SpawnError &stop) {
         error = stop.report();
         return {};

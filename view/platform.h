@@ -18,12 +18,6 @@ QStringList launchArguments(int argc, char *argv[]);
 // program name.
 QStringList programArguments(int argc, char *argv[]);
 
-// Settings the exporter needs before the application object exists: it draws on the offscreen
-// platform, without a display; on Windows that platform's font folder lies under the prefix
-// Qt was built at, and the exporter carries its own fonts, so Qt is pointed at the program's
-// resources, where it looks for loose font files, finds none and reports nothing.
-void prepareExporterPlatform();
-
 // Whether `a` and `b` name one existing file, whatever the names: letter case where the file
 // system ignores it, short names, links, "..". False when either is missing.
 bool sameFile(const QString &a, const QString &b);

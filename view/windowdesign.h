@@ -25,9 +25,10 @@ inline constexpr int VisibleHeight = VerticalBar.height();
 inline constexpr int MapHScrollMax = 1642;
 inline constexpr int MapVScrollMax = 1476;
 inline constexpr int TileScrollMax = 32767;
-// The comment box as start-up sizes it: its comment's characters and 9 pixels of frame and
-// margins wide, up to 737 pixels; wider than that it takes two lines' height, and wider than
-// twice that, three.
+// The comment box as start-up sizes it: its comment's characters, each 8 pixels wide, and 9
+// pixels of frame and margins, up to 737 pixels; wider than that it takes two lines' height,
+// and wider than twice that, three.
+inline constexpr int CommentCharacterWidth = 8;
 inline constexpr int CommentBoxMargins = 9;
 inline constexpr int CommentBoxMaxWidth = 737;
 inline constexpr int CommentBoxTwoLines = 35;

@@ -5,7 +5,7 @@
 #include "startup.h"
 #include "worldmap.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -18,13 +18,13 @@ int main(int argc, char *argv[])
         std::puts("spawnmap-export " SPAWNMAP_VERSION);
         return 0;
     }
-    // It draws into pictures only; no display is needed. Qt is given the program name alone,
-    // so that every option is the exporter's: one it does not know is named, not taken by Qt.
+    // It draws into pictures only: no display, no windowing. Qt is given the program name
+    // alone, so that every option is the exporter's: one it does not know is named, not taken
+    // by Qt.
     const QStringList arguments = programArguments(argc, argv);
-    prepareExporterPlatform();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    QCoreApplication app(qtArgc, qtArgv);
     QString error;
     bool help = false;
     const std::optional<ExportOptions> options = parseExportArguments(arguments, spawnFileBesideProgram(), error, help);
