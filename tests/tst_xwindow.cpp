@@ -93,6 +93,7 @@ class TestXWindow : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void dragZoomAndReturn();
     void wheelOverBarAndHint();
     void boxesStandAloneWithIcon();
@@ -189,6 +190,13 @@ void TestXWindow::initTestCase()
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Xvfb test"}).section(u'\n', 0, 0);
     QVERIFY(!window.isEmpty());
     m_origin = xscreen::windowGeometry(window).topLeft();
+}
+
+void TestXWindow::cleanup()
+{
+    // A test that failed with a button held lets it go, so that the next one starts afresh.
+    if (QTest::currentTestFailed())
+        xdotool({"mouseup", "1", "mouseup", "3"});
 }
 
 void TestXWindow::dragZoomAndReturn()
@@ -455,9 +463,20 @@ void TestXWindow::commentDragKeepsItsLine()
     xdotool({"mousedown", "1"});
     pointerAt(at(8 + 300, 8 + 80));
     // Held there until the viewer has turned the caret at the selection's end there and back,
-    // a second of its own time, in which the drag would have scrolled the box.
+    // a second of its own time, in which the drag would have scrolled the box. The selection
+    // shows where more columns differ than a caret's.
+    const auto columnsDiffering = [](const QImage &one, const QImage &other) {
+        int columns = 0;
+        for (int x = 0; x < one.width(); ++x) {
+            bool differs = false;
+            for (int y = 0; y < one.height() && !differs; ++y)
+                differs = one.pixel(x, y) != other.pixel(x, y);
+            columns += differs;
+        }
+        return columns;
+    };
     QImage selected;
-    QTRY_VERIFY((selected = shownBox()) != before);
+    QTRY_VERIFY(columnsDiffering(selected = shownBox(), before) > 4);
     QTRY_VERIFY(shownBox() != selected);
     QTRY_VERIFY(shownBox() == selected);
     xdotool({"mouseup", "1"});
