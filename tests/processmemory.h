@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 
-// The test program's own memory, where the system tells it (Linux's /proc); -1 elsewhere.
+// A program's memory, the test's own unless `process` names another's id, where the system
+// tells it (Linux's /proc); -1 elsewhere.
 namespace ProcessMemory {
 
-inline qint64 statusKiB(const QByteArray &field)
+inline qint64 statusKiB(const QByteArray &field, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -18,21 +20,21 @@ inline qint64 statusKiB(const QByteArray &field)
 }
 
 // Resident now, in KiB.
-inline qint64 residentKiB()
+inline qint64 residentKiB(const QString &process = QStringLiteral("self"))
 {
-    return statusKiB("VmRSS");
+    return statusKiB("VmRSS", process);
 }
 
 // The most resident since the last resetPeak(), in KiB.
-inline qint64 peakKiB()
+inline qint64 peakKiB(const QString &process = QStringLiteral("self"))
 {
-    return statusKiB("VmHWM");
+    return statusKiB("VmHWM", process);
 }
 
 // Starts the peak afresh from what is resident now; false where that cannot be done.
-inline bool resetPeak()
+inline bool resetPeak(const QString &process = QStringLiteral("self"))
 {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(process));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 

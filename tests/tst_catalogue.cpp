@@ -35,8 +35,18 @@ struct Outcome {
     bool crashed = false;
     QString errors;
     bool shown = false;
-    qint64 milliseconds = 0;
+    qint64 milliseconds = 0;      // from start to end, as the clock on the wall goes
+    qint64 cpuMilliseconds = 0;   // the processor time it took, which a busy machine leaves alone
 };
+
+// The processor time of the ended child processes so far, in ms.
+qint64 childrenCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 } // namespace
 
@@ -69,6 +79,7 @@ Outcome TestCatalogue::run(const QTemporaryDir &folder, const QStringList &argum
     environment.insert(QStringLiteral("SPAWNMAP_SCREENSHOT"), folder.filePath(QStringLiteral("shown.png")));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder.path());
+    const qint64 cpuBefore = childrenCpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
     process.start(viewer, arguments);
@@ -80,6 +91,7 @@ Outcome TestCatalogue::run(const QTemporaryDir &folder, const QStringList &argum
         return outcome;
     }
     outcome.milliseconds = timer.elapsed();
+    outcome.cpuMilliseconds = childrenCpuMilliseconds() - cpuBefore;
     outcome.exitCode = process.exitCode();
     outcome.crashed = process.exitStatus() != QProcess::NormalExit;
     outcome.errors = QString::fromUtf8(process.readAllStandardError());
@@ -89,7 +101,7 @@ Outcome TestCatalogue::run(const QTemporaryDir &folder, const QStringList &argum
 
 void TestCatalogue::checkBounds(const Outcome &outcome)
 {
-    QVERIFY2(outcome.milliseconds < 30000, qPrintable(QString::number(outcome.milliseconds)));
+    QVERIFY2(outcome.cpuMilliseconds < 30000, qPrintable(QStringLiteral("%1 ms of processor time").arg(outcome.cpuMilliseconds)));
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     // Peak of every viewer run so far, in KiB: far below what a runaway allocation takes.
@@ -215,7 +227,8 @@ void TestCatalogue::largeSpawnFile()
     checkBounds(outcome);
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    qInfo("50 MB graph.txt: %lld ms, peak memory of the viewer runs so far %ld KiB", outcome.milliseconds, usage.ru_maxrss);
+    qInfo("50 MB graph.txt: %lld ms, %lld ms of processor time, peak memory of the viewer runs so far %ld KiB",
+          outcome.milliseconds, outcome.cpuMilliseconds, usage.ru_maxrss);
 }
 
 void TestCatalogue::launchCommandLines_data()

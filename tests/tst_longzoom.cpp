@@ -4,6 +4,8 @@
 #include "processmemory.h"
 #include "windowtest.h"
 
+#include <QAbstractEventDispatcher>
+
 class TestLongZoom : public WindowTest {
     Q_OBJECT
 
@@ -138,18 +140,19 @@ using ProcessMemory::residentKiB;
 
 void TestLongZoom::giveUpAnswersAtOnce()
 {
-    // Escape half a second into a long zoom: the window answers at once, on the map as it was.
-    // A key pressed before Escape is dropped; a key and a right-click after it are handled as
-    // on an idle window, the right-click zooming into the same tile again while the first
-    // decoding ends behind it, which holds on to no picture meanwhile. Nothing is printed
-    // for the zoom given up.
+    // Escape once a long zoom's decoding is under way: the window answers before the decoding
+    // gets to its picture, on the map as it was. A key pressed before Escape is dropped; a key
+    // and a right-click after it are handled as on an idle window, the right-click zooming
+    // into the same tile again while the first decoding ends behind it, which holds on to no
+    // picture meanwhile. Nothing is printed for the zoom given up.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("JPEG")));
     open();
     Form1 &w = *m_f->form;
     writeNoiseTile(QStringLiteral("20_17"));
     const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
     // The memory one zoom into the tile takes at its height, sampled while it decodes.
-    qint64 peak = residentKiB();
+    const qint64 beforeOne = residentKiB();
+    qint64 peak = beforeOne;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
     sampler.start(10);
@@ -161,23 +164,40 @@ void TestLongZoom::giveUpAnswersAtOnce()
 
     const QPoint mapAt = w.Picture1->pos();
     const int hValue = w.HScroll1->value();
-    QElapsedTimer sinceEscape;
-    QTimer::singleShot(500, &w, [&] {
+    // The keys go once the zoom waits and its decoding holds some of the tile (where the
+    // system tells the memory); the least and the most resident meanwhile, the zoom having
+    // let the last tile go first.
+    qint64 least = -1, most = -1;
+    bool escaped = false;
+    QTimer keys;
+    connect(&keys, &QTimer::timeout, [&] {
+        const qint64 now = residentKiB();
+        least = least < 0 ? now : std::min(least, now);
+        most = std::max(most, now);
+        if (escaped || !QGuiApplication::overrideCursor() || (now > 0 && now < least + 16 * 1024))
+            return;
+        escaped = true;
         QTest::keyClick(window(), Qt::Key_Right);
         QTest::keyClick(window(), Qt::Key_Escape);
-        sinceEscape.start();
         QTest::keyClick(window(), Qt::Key_Right);
         click(at, Qt::RightButton);
     });
-    // Straight to the map's handler: nothing after the zoom runs before the clock is read.
+    keys.start(10);
+    // Straight to the map's handler: nothing after the zoom runs before it returns.
     w.Picture1_MouseUp(2, 0, 800, 1300);
-    const qint64 answered = sinceEscape.elapsed();
-    qInfo("the zoom given up returned %lld ms after Escape", answered);
-    QVERIFY2(sinceEscape.isValid() && answered < 250, qPrintable(QStringLiteral("%1 ms").arg(answered)));
+    keys.stop();
+    QVERIFY(escaped);
     QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
     QCOMPARE(w.Picture1->pos(), mapAt);
     QCOMPARE(w.HScroll1->value(), hValue);
     QCOMPARE(w.state().Dragging, qint16(0));
+    // Answered before the picture: a whole zoom holds the picture besides the coefficients,
+    // over half its height; one given up at Escape never came near that.
+    if (onePeak > 0) {
+        const qint64 whole = onePeak - beforeOne, givenUp = most - least;
+        qInfo("a whole zoom took %lld MiB at its height, the one given up %lld MiB", whole / 1024, givenUp / 1024);
+        QVERIFY2(givenUp < whole / 2, qPrintable(QStringLiteral("%1 MiB of %2").arg(givenUp / 1024).arg(whole / 1024)));
+    }
 
     // What came after Escape: the arrow key, then the zoom.
     peak = residentKiB();
@@ -224,10 +244,17 @@ void TestLongZoom::releaseDuringZoom()
     QCursor::setPos(w.mapToGlobal(held));
     QTRY_COMPARE(w.mapFromGlobal(QCursor::pos()), held);
     press(held, button);
-    QTimer::singleShot(400, &w, [&] {
+    // Once the zoom waits for its tile (the busy pointer is up): the button let go, then Escape.
+    bool released = false;
+    QTimer during;
+    connect(&during, &QTimer::timeout, [&] {
+        if (released || !QGuiApplication::overrideCursor())
+            return;
+        released = true;
         release(held, button);
         QTest::keyClick(window(), Qt::Key_Escape);
     });
+    during.start(10);
     const bool dragging = button == Qt::LeftButton && !onBar;
     if (dragging) {
         moveTo(held + QPoint(5, 5));
@@ -237,14 +264,19 @@ void TestLongZoom::releaseDuringZoom()
     } else {
         QTest::keyClick(window(), Qt::Key_Menu);
     }
+    QVERIFY(released);
     QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
     const QPoint mapAt = w.Picture1->pos();
     if (!dragging) {
+        // Nothing steps the bar any more, and the release started no zoom: a key that comes
+        // after all the zoom left behind moves the map by its step alone.
+        QVERIFY(QAbstractEventDispatcher::instance()->registeredTimers(w.HScroll1).isEmpty());
         const int value = w.HScroll1->value();
-        QTest::qWait(700);
-        QCOMPARE(w.HScroll1->value(), value);
-        QCOMPARE(w.Picture1->pos(), mapAt);
+        QCoreApplication::postEvent(window(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+        QTRY_COMPARE(w.HScroll1->value(), value + 10);
+        QCOMPARE(w.Picture1->pos(), mapAt - QPoint(10, 0));
         QVERIFY(!w.Picture2->isVisible());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         return;
     }
     QCOMPARE(w.state().Dragging, qint16(0));

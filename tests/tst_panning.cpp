@@ -176,7 +176,8 @@ void TestPanning::barsHaveNoContextMenu()
     const auto rightClick = [&](QScrollBar *bar) {
         const QPoint at = bar->geometry().center();
         QTest::mouseClick(window(), Qt::RightButton, {}, at);
-        QTest::qWait(60);
+        QCoreApplication::processEvents();
+        menuShown = menuShown || QApplication::activePopupWidget();
     };
     rightClick(w.HScroll1);
     rightClick(w.VScroll1);

@@ -170,16 +170,13 @@ void TestScaling::linesAlikeEverywhere()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const qreal scale = w.devicePixelRatio();
     const int width = qMax(1, qRound(scale));
-    // What the screen shows of the window, in device pixels.
-    QPixmap shot = w.screen()->grabWindow(w.winId());
-    if (shot.isNull() || shot.width() < qRound(768 * scale) - 1)
-        shot = w.grab();
-    const QImage screen = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = onScreen(w);
     QVERIFY2(qAbs(screen.width() - 768 * scale) <= 1, qPrintable(QString::number(screen.width())));
 
     MapGeometry geometry;
     geometry.setMapConstants();
-    const auto onScreen = [&](double worldX, double worldY, double dx = 0, double dy = 0) {
+    // World point (worldX, worldY) to the device pixel of the screen grab that shows it.
+    const auto atWorld = [&](double worldX, double worldY, double dx = 0, double dy = 0) {
         geometry.MapWorldX(worldX);
         geometry.MapWorldY(worldY);
         const QPoint window = w.Picture1->mapTo(&w, QPoint(geometry.PixelX, geometry.PixelY));
@@ -194,10 +191,10 @@ void TestScaling::linesAlikeEverywhere()
     QStringList patterns;
     for (const auto &point : SpawnMarkers) {
         const QPointF m(point[0], point[1]);
-        patterns << markerPattern(screen, onScreen(m.x(), m.y()), int(std::ceil(10 * scale)));
+        patterns << markerPattern(screen, atWorld(m.x(), m.y()), int(std::ceil(10 * scale)));
         for (int side : {-3, 3}) {
-            const int across = widthAcross(screen, onScreen(m.x(), m.y(), side, 0), QPoint(0, 1), reach, arms);
-            const int down = widthAcross(screen, onScreen(m.x(), m.y(), 0, side), QPoint(1, 0), reach, arms);
+            const int across = widthAcross(screen, atWorld(m.x(), m.y(), side, 0), QPoint(0, 1), reach, arms);
+            const int down = widthAcross(screen, atWorld(m.x(), m.y(), 0, side), QPoint(1, 0), reach, arms);
             QVERIFY2(across == width && down == width,
                      qPrintable(QStringLiteral("marker %1,%2 side %3: arms %4 and %5 pixels wide, not %6")
                                     .arg(m.x()).arg(m.y()).arg(side).arg(across).arg(down).arg(width)));
@@ -208,22 +205,22 @@ void TestScaling::linesAlikeEverywhere()
 
     // Every marker and the outline one unbroken piece each (with emphasis, the arms are red
     // and the rings green; the map has pure red of its own elsewhere).
-    const QImage shapes = screen.copy(QRect(onScreen(5000, -25000), onScreen(58000, -7000)));
+    const QImage shapes = screen.copy(QRect(atWorld(5000, -25000), atWorld(58000, -7000)));
     QCOMPARE(pieces(shapes, Green), 5);
     QCOMPARE(pieces(shapes, Red), emphasised ? 4 : 0);
 
     // The outline's top edge (world Y -23000) and right edge (world X 56000), at many places.
     for (double x = 41000; x < 55000; x += 370) {
-        const int thick = widthAcross(screen, onScreen(x, -23000), QPoint(0, 1), reach);
+        const int thick = widthAcross(screen, atWorld(x, -23000), QPoint(0, 1), reach);
         QVERIFY2(thick == width, qPrintable(QStringLiteral("top edge at %1: %2").arg(x).arg(thick)));
     }
     for (double y = -22000; y < -12000; y += 310) {
-        const int thick = widthAcross(screen, onScreen(56000, y), QPoint(1, 0), reach);
+        const int thick = widthAcross(screen, atWorld(56000, y), QPoint(1, 0), reach);
         QVERIFY2(thick == width, qPrintable(QStringLiteral("right edge at %1: %2").arg(y).arg(thick)));
     }
 
     // Pure colour: around the shapes nothing is a blend of the green and the map.
-    QCOMPARE(blendedPixels(screen, QRect(onScreen(5000, -25000), onScreen(58000, -7000))), 0);
+    QCOMPARE(blendedPixels(screen, QRect(atWorld(5000, -25000), atWorld(58000, -7000))), 0);
 
     if (qFuzzyCompare(scale, 1.0)) {
         // At 100% the screen is the pane's picture with its shapes, pixel for pixel.

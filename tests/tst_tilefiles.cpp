@@ -1,5 +1,6 @@
 // What the tile files give: real-world pictures, pictures cut short or damaged, too large,
 // refused from their header, and the reports that leave the map as it was.
+#include "processmemory.h"
 #include "windowtest.h"
 
 class TestTileFiles : public WindowTest {
@@ -185,18 +186,19 @@ void TestTileFiles::headerDecidesZoom()
         QVERIFY(tile.write(found.readAll()) == found.size());
         tile.close();
         m_f->reporter.errors.clear();
-        QElapsedTimer clock;
-        clock.start();
+        const bool peaks = ProcessMemory::resetPeak();
+        const qint64 before = ProcessMemory::residentKiB();
         click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
-        const qint64 took = clock.elapsed();
-        // Within 100 ms on an idle machine; the bound leaves room for a loaded one or Wine,
-        // and decoding the picture takes seconds.
-        qInfo("%s: reported %lld ms after the right-click", file, took);
+        // Nothing decoded, even behind the report: the picture alone would be 600 MiB.
+        endGivenUpDecodings();
+        if (peaks && before > 0) {
+            const qint64 held = ProcessMemory::peakKiB() - before;
+            QVERIFY2(held < 64 * 1024, qPrintable(QStringLiteral("%1: %2 MiB more at the height").arg(QLatin1String(file)).arg(held / 1024)));
+        }
         QCOMPARE(m_f->reporter.errors.size(), 1);
         const QString expected = QDir::toNativeSeparators(QStringLiteral("maps/20_17.jpg"));
         QVERIFY2(m_f->reporter.errors[0].startsWith(QStringLiteral("Overflow: %1 gives a tile scroll maximum 64557, outside -32768..32767").arg(expected)),
                  qPrintable(m_f->reporter.errors[0]));
-        QVERIFY2(took < 500, qPrintable(QStringLiteral("%1: reported %2 ms after the right-click").arg(QLatin1String(file)).arg(took)));
         QVERIFY(w.Picture1->isVisible() && !w.Picture2->isVisible());
     }
 }

@@ -9,6 +9,7 @@
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 #include "screencheck.h"
+#include "xscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,9 @@
 #include <thread>
 #include <vector>
 
+using xscreen::isRed;
+using xscreen::xdotool;
+
 namespace {
 
 const QString Source = QStringLiteral(SOURCE_DIR);
@@ -39,15 +43,6 @@ struct Run {
     QString errors;
     QString output;
 };
-
-QString xdotool(const QStringList &arguments, int timeout = 30000)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(timeout) || process.exitCode() != 0)
-        qWarning() << "xdotool" << arguments << process.readAllStandardError();
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -62,8 +57,6 @@ QImage tilePicture()
     tile.fill(QColor(90, 90, 90));
     return tile;
 }
-
-bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 } // namespace
 
@@ -294,39 +287,30 @@ void TestWine::rightClickOpensTile()
     });
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine test"}).section(u'\n', 0, 0);
     QVERIFY(!window.isEmpty());
-    QTest::qWait(1500);
     // Wine draws the window's frame itself; the inner area is found by its picture: world
     // (10000, -20000) is centred at inner (384, 256), where the red marker's arms cross.
     QRect frame;
-    for (const QString &line : xdotool({"getwindowgeometry", "--shell", window}).split(u'\n')) {
-        if (line.startsWith(QLatin1String("X="))) frame.moveLeft(line.mid(2).toInt());
-        if (line.startsWith(QLatin1String("Y="))) frame.moveTop(line.mid(2).toInt());
-        if (line.startsWith(QLatin1String("WIDTH="))) frame.setWidth(line.mid(6).toInt());
-        if (line.startsWith(QLatin1String("HEIGHT="))) frame.setHeight(line.mid(7).toInt());
-    }
-    const auto grab = [&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    QImage screen = grab();
-    QPoint origin(-1, -1);
-    for (int y = 0; y + 300 < screen.height() && origin.x() < 0; ++y)
-        for (int x = 0; x + 400 < screen.width(); ++x) {
-            const QPoint centre(x + 384, y + 256);
-            if (isRed(screen.pixel(centre)) && isRed(screen.pixel(centre + QPoint(-6, 0)))
-                && isRed(screen.pixel(centre + QPoint(6, 0))) && isRed(screen.pixel(centre + QPoint(0, -6)))
-                && !isRed(screen.pixel(centre + QPoint(-8, 0))) && !isRed(screen.pixel(centre + QPoint(0, -8)))) {
-                origin = QPoint(x, y);
-                break;
+    const auto grab = [&] { return xscreen::grab(frame).convertToFormat(QImage::Format_RGB32); };
+    const auto findOrigin = [](const QImage &screen) {
+        for (int y = 0; y + 300 < screen.height(); ++y)
+            for (int x = 0; x + 400 < screen.width(); ++x) {
+                const QPoint centre(x + 384, y + 256);
+                if (isRed(screen.pixel(centre)) && isRed(screen.pixel(centre + QPoint(-6, 0)))
+                    && isRed(screen.pixel(centre + QPoint(6, 0))) && isRed(screen.pixel(centre + QPoint(0, -6)))
+                    && !isRed(screen.pixel(centre + QPoint(-8, 0))) && !isRed(screen.pixel(centre + QPoint(0, -8))))
+                    return QPoint(x, y);
             }
-        }
-    QVERIFY2(origin.x() >= 0, "the marker is not where the centred view puts it");
+        return QPoint(-1, -1);
+    };
+    // Once Wine has placed and painted the window.
+    QPoint origin;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = xscreen::windowGeometry(window), origin = findOrigin(grab())).x() >= 0, 30000);
     const QPoint marker = frame.topLeft() + origin + QPoint(384, 256);
     xdotool({"mousemove", "--sync", QString::number(marker.x()), QString::number(marker.y())});
     xdotool({"click", "3"});
     // Tile 20_17: the point is at tile pixel (157, 201) on a grey picture.
     QTRY_VERIFY_WITH_TIMEOUT(isRed(grab().pixel(origin + QPoint(157 - 3, 201))), 10000);
-    screen = grab();
+    const QImage screen = grab();
     const QRgb grey = screen.pixel(origin + QPoint(300, 350));
     QVERIFY(qAbs(qRed(grey) - 90) <= 3 && qAbs(qGreen(grey) - 90) <= 3 && qAbs(qBlue(grey) - 90) <= 3);
     // And back.

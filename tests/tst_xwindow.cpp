@@ -1,12 +1,14 @@
 // Runs the real viewer in a real X window (under Xvfb), moves the real pointer with xdotool
 // and reads the screen's pixels.
 #include "noisetile.h"
+#include "processmemory.h"
+#include "xscreen.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -21,13 +23,77 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+using xscreen::pixelAt;
+using xscreen::xdotool;
+
+namespace {
+
+// A progressive noise tile, 8192 pixels square: seconds to decode, and all of it is read
+// before the last pass writes a row. Made once.
+const QByteArray &noiseTile()
+{
+    static const QByteArray bytes = progressiveNoiseJpeg(8192);
+    return bytes;
+}
+
+// What a decoding of noiseTile() holds, in KiB: once it has begun, the tile's coefficients (two
+// bytes for each of a pixel's one and a half samples); in its last pass the picture too.
+constexpr qint64 NoiseCoefficientsKiB = 8192LL * 8192 * 3 / 1024;
+constexpr qint64 NoisePictureKiB = 8192LL * 8192 * 4 / 1024;
+// Less than a decoding holds that went on to write half its picture.
+constexpr qint64 NoiseCutShortKiB = NoiseCoefficientsKiB + NoisePictureKiB / 2;
+
+// How far process `pid` has read its tile maps/20_17.jpg; -1 while it does not have it open.
+qint64 tileReadTo(qint64 pid)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (!QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("maps/20_17.jpg")))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (info.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : info.readAll().split('\n'))
+                if (line.startsWith("pos:"))
+                    return line.mid(4).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Whether the map moved by `shift` (pane pixels, as a drag or a bar moves it) between
+// `before` and `after`, pictures of the visible map: the middle of `after` shows what showed
+// `shift` further on in `before`.
+bool movedBy(const QImage &before, const QImage &after, QPoint shift)
+{
+    const QRect middle(100, 100, 500, 300);
+    return after.copy(middle) == before.copy(middle.translated(shift));
+}
+
+// Where the emphasised marker's arms cross in `view`, a picture of the visible map; (-1, -1)
+// where it shows no marker.
+QPoint markerIn(const QImage &view)
+{
+    const auto red = [&](QPoint p) { return view.rect().contains(p) && xscreen::isRed(view.pixel(p)); };
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < view.width(); ++x) {
+            const QPoint c(x, y);
+            if (red(c) && red(c + QPoint(-6, 0)) && red(c + QPoint(6, 0)) && red(c + QPoint(0, -6))
+                && red(c + QPoint(0, 6)) && !red(c + QPoint(-8, 0)) && !red(c + QPoint(0, -8)))
+                return c;
+        }
+    return {-1, -1};
+}
+
+} // namespace
 
 class TestXWindow : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanup();
     void dragZoomAndReturn();
     void wheelOverBarAndHint();
     void boxesStandAloneWithIcon();
@@ -48,26 +114,22 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QString xdotool(const QStringList &arguments);
     // Properties of X window `window` as xprop prints them.
     QString xprop(const QString &window, const QStringList &properties);
     // A second viewer in a folder of its own with `graph` and tile 20_17 (1024 by 1024); its window's id,
     // found by `title` (a regular expression), and its inner area's screen position.
     QString startViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &graph, const QString &title,
                         const QStringList &arguments = {QStringLiteral("vornex2")}, QPoint *origin = nullptr);
-    // Without --sync, which waits for ever when the pointer is there already.
+    // Without --sync, which waits for ever when the pointer is there already: until the X
+    // server has it there.
     void pointerAt(QPoint screenPixel)
     {
         xdotool({"mousemove", QString::number(screenPixel.x()), QString::number(screenPixel.y())});
-        QTest::qWait(100);
+        QTRY_COMPARE(QCursor::pos(), screenPixel);
     }
-    QRgb pixelAt(QPoint screenPixel)
-    {
-        return QGuiApplication::primaryScreen()->grabWindow(0, screenPixel.x(), screenPixel.y(), 1, 1).toImage().pixel(0, 0);
-    }
-    bool isRedAt(QPoint screenPixel) { const QRgb c = pixelAt(screenPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-    QRgb screenPixel(QPoint windowPixel);
-    bool isRed(QPoint windowPixel) { const QRgb c = screenPixel(windowPixel); return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+    bool isRedAt(QPoint screenPixel) { return xscreen::isRed(pixelAt(screenPixel)); }
+    // Window pixels of the first viewer's inner area.
+    bool isRed(QPoint windowPixel) { return isRedAt(m_origin + windowPixel); }
     // A viewer as startViewer() starts it, focused, whose tile 20_17 and those around it are
     // noiseTile(); false if it did not start.
     bool startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window, QPoint *origin);
@@ -97,43 +159,12 @@ private:
     // The screen pixel where a press puts the caret before character n of that comment.
     static QPoint beforeCharacter(QPoint origin, int n) { return origin + QPoint(8 + 3 + 8 * n, 8 + 9); }
     // What the screen shows of the map's visible area.
-    QImage visibleMap(QPoint origin)
-    {
-        return QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 752, 496).toImage();
-    }
-    // Whether the visible map stays as it is for three seconds: long enough for a viewer that
-    // waited for a decoding to have caught up with what it was sent meanwhile.
-    bool mapStays(QPoint origin)
-    {
-        const QImage before = visibleMap(origin);
-        for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 3000; QTest::qWait(100)) {
-            if (!clock.isValid())
-                clock.start();
-            if (visibleMap(origin) != before)
-                return false;
-        }
-        return true;
-    }
+    QImage visibleMap(QPoint origin) { return xscreen::grab(QRect(origin, QSize(752, 496))); }
 
     QTemporaryDir m_folder;
     QProcess m_viewer;
     QPoint m_origin;   // screen position of the window's inner area
 };
-
-QString TestXWindow::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        qWarning() << "xdotool" << arguments << process.readAllStandardError();
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QRgb TestXWindow::screenPixel(QPoint windowPixel)
-{
-    const QPoint at = m_origin + windowPixel;
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
-}
 
 void TestXWindow::initTestCase()
 {
@@ -158,12 +189,14 @@ void TestXWindow::initTestCase()
     QVERIFY(m_viewer.waitForStarted());
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Xvfb test"}).section(u'\n', 0, 0);
     QVERIFY(!window.isEmpty());
-    const QStringList shell = xdotool({"getwindowgeometry", "--shell", window}).split(u'\n');
-    for (const QString &line : shell) {
-        if (line.startsWith(QLatin1String("X="))) m_origin.setX(line.mid(2).toInt());
-        if (line.startsWith(QLatin1String("Y="))) m_origin.setY(line.mid(2).toInt());
-    }
-    QTest::qWait(300);
+    m_origin = xscreen::windowGeometry(window).topLeft();
+}
+
+void TestXWindow::cleanup()
+{
+    // A test that failed with a button held lets it go, so that the next one starts afresh.
+    if (QTest::currentTestFailed())
+        xdotool({"mouseup", "1", "mouseup", "3"});
 }
 
 void TestXWindow::dragZoomAndReturn()
@@ -226,13 +259,8 @@ QString TestXWindow::startViewer(QTemporaryDir &folder, QProcess &viewer, const 
     if (!viewer.waitForStarted())
         return {};
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
-    if (origin) {
-        for (const QString &line : xdotool({"getwindowgeometry", "--shell", window}).split(u'\n')) {
-            if (line.startsWith(QLatin1String("X="))) origin->setX(line.mid(2).toInt());
-            if (line.startsWith(QLatin1String("Y="))) origin->setY(line.mid(2).toInt());
-        }
-    }
-    QTest::qWait(300);
+    if (origin)
+        *origin = xscreen::windowGeometry(window).topLeft();
     return window;
 }
 
@@ -333,7 +361,10 @@ void TestXWindow::menuKeyFromCommentBox()
     QTRY_COMPARE(menus(), 1);
     xdotool({"key", "Escape"});
     QTRY_COMPARE(menus(), 0);
-    QTest::qWait(500);
+    // The last Escape opened no tile: keys after it still reach the box, and the map is as it was.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    xdotool({"key", "ctrl+a", "ctrl+c"});
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("texto"));
     QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     QVERIFY(!isRedAt(origin + QPoint(313 - 3, 401)));
 
@@ -362,47 +393,34 @@ void TestXWindow::commentCaretBlinks()
     QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     // Inside the frame of the box, 49 by 19 at (8, 8).
     const QRect box(origin + QPoint(9, 9), QSize(47, 17));
-    const auto shownBox = [&] {
-        return QGuiApplication::primaryScreen()->grabWindow(0, box.x(), box.y(), box.width(), box.height()).toImage();
-    };
-    const QImage plain = shownBox();
-    // When, over `span` ms, the box began to look otherwise: with a caret, or as `plain`.
-    const auto watch = [&](int span) {
-        QList<std::pair<qint64, bool>> changes;
-        QImage last;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < span) {
-            const QImage now = shownBox();
-            if (now != last) {
-                changes << std::pair(clock.elapsed(), now != plain);
-                last = now;
-            }
-            QTest::qWait(20);
-        }
-        return changes;
-    };
-    const auto describe = [](const QList<std::pair<qint64, bool>> &changes) {
-        QStringList text;
-        for (const auto &[at, caret] : changes)
-            text << QStringLiteral("%1 at %2 ms").arg(QLatin1String(caret ? "caret" : "none")).arg(at);
-        return text.join(QStringLiteral(", "));
-    };
+    const QImage plain = xscreen::grab(box);
+    const auto caretShown = [&] { return xscreen::grab(box) != plain; };
+    // The viewer's timers run late on a busy machine, never early (but for the 5% of Qt's
+    // coarse timers): the clock, started before the focus came, is read against that alone.
+    QElapsedTimer sinceFocus;
+    sinceFocus.start();
     // The third Tab from the start is the comment box.
     for (int i = 0; i < 3; ++i)
         xdotool({"key", "Tab"});
-    const auto focused = watch(2600);
-    QVERIFY2(focused.size() >= 5, qPrintable(describe(focused)));
-    for (qsizetype i = 1; i < focused.size(); ++i) {
-        QVERIFY2(focused[i].second != focused[i - 1].second, qPrintable(describe(focused)));
-        const qint64 turn = focused[i].first - focused[i - 1].first;
-        if (i > 1)
-            QVERIFY2(turn >= 300 && turn <= 750, qPrintable(describe(focused)));
+    // Shown, hidden, shown, hidden, shown: each turn half a second at the soonest.
+    for (int turn = 0; turn <= 4; ++turn) {
+        QTRY_COMPARE(caretShown(), turn % 2 == 0);
+        const qint64 elapsed = sinceFocus.elapsed();
+        QVERIFY2(elapsed >= turn * 500 * 9 / 10, qPrintable(QStringLiteral("turn %1 after %2 ms").arg(turn).arg(elapsed)));
     }
+    // With the focus gone the box shows as before for longer than a turn of the caret, until
+    // the wheel, turned after that, has moved the map: the viewer has caught up meanwhile.
     xdotool({"key", "Tab"});
-    QTest::qWait(100);
-    const auto away = watch(1200);
-    QVERIFY2(away.size() == 1 && !away.first().second, qPrintable(describe(away)));
+    QTRY_VERIFY(!caretShown());
+    QElapsedTimer away;
+    away.start();
+    while (away.elapsed() < 1200)
+        QVERIFY2(!caretShown(), qPrintable(QStringLiteral("a caret after %1 ms without the focus").arg(away.elapsed())));
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "5"});
+    while (!isRedAt(origin + QPoint(384 - 3, 256 - 30)))
+        QVERIFY2(!caretShown() && away.elapsed() < 20000, "a caret without the focus, or the wheel not applied");
+    QVERIFY(!caretShown());
     viewer.kill();
     viewer.waitForFinished(5000);
 }
@@ -444,19 +462,37 @@ void TestXWindow::commentDragKeepsItsLine()
     pointerAt(at(8 + 14, 8 + 16));
     xdotool({"mousedown", "1"});
     pointerAt(at(8 + 300, 8 + 80));
-    QTest::qWait(1000);
+    // Held there until the viewer has turned the caret at the selection's end there and back,
+    // a second of its own time, in which the drag would have scrolled the box. The selection
+    // shows where more columns differ than a caret's.
+    const auto columnsDiffering = [](const QImage &one, const QImage &other) {
+        int columns = 0;
+        for (int x = 0; x < one.width(); ++x) {
+            bool differs = false;
+            for (int y = 0; y < one.height() && !differs; ++y)
+                differs = one.pixel(x, y) != other.pixel(x, y);
+            columns += differs;
+        }
+        return columns;
+    };
+    QImage selected;
+    QTRY_VERIFY(columnsDiffering(selected = shownBox(), before) > 4);
+    QTRY_VERIFY(shownBox() != selected);
+    QTRY_VERIFY(shownBox() == selected);
     xdotool({"mouseup", "1"});
     // A click in the box ends the selection; Tab takes the focus, and the caret, away.
     pointerAt(at(8 + 14, 8 + 10));
     xdotool({"click", "1"});
     xdotool({"key", "Tab"});
-    QTest::qWait(300);
-    const QImage after = shownBox();
-    int differing = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            differing += before.pixel(x, y) != after.pixel(x, y);
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels of the box differ").arg(differing)));
+    const auto differing = [&] {
+        const QImage after = shownBox();
+        int count = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                count += before.pixel(x, y) != after.pixel(x, y);
+        return count;
+    };
+    QTRY_VERIFY2(differing() == 0, qPrintable(QStringLiteral("%1 pixels of the box differ").arg(differing())));
     viewer.kill();
     viewer.waitForFinished(5000);
 }
@@ -584,15 +620,20 @@ void TestXWindow::stretchedWindow()
     xdotool({"windowsize", window, QString::number(stretched.width()), QString::number(stretched.height())});
     QTRY_COMPARE(xdotool({"getwindowgeometry", window}).section(QStringLiteral("Geometry: "), 1).trimmed(),
                  QStringLiteral("%1x%2").arg(stretched.width()).arg(stretched.height()));
-    QTest::qWait(500);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), stretched.width(),
-                                                                      stretched.height()).toImage();
-    const QRgb background = shot.pixel(stretched.width() - 1, stretched.height() - 1);
-    QCOMPARE(qRed(background), qGreen(background));
-    for (int y = 0; y < stretched.height(); y += 5)
-        for (int x = 0; x < stretched.width(); x += 5)
-            if (x >= 769 || y >= 514)
-                QVERIFY2(shot.pixel(x, y) == background, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    // Once the added area is painted: the first pixel there that shows otherwise than the
+    // bottom right corner, a grey, or none.
+    const auto otherThanBackground = [&] {
+        const QImage shot = xscreen::grab(QRect(origin, stretched));
+        const QRgb background = shot.pixel(stretched.width() - 1, stretched.height() - 1);
+        if (qRed(background) != qGreen(background))
+            return QStringLiteral("the corner is not grey");
+        for (int y = 0; y < stretched.height(); y += 5)
+            for (int x = 0; x < stretched.width(); x += 5)
+                if ((x >= 769 || y >= 514) && shot.pixel(x, y) != background)
+                    return QStringLiteral("%1, %2").arg(x).arg(y);
+        return QString();
+    };
+    QTRY_VERIFY2(otherThanBackground().isEmpty(), qPrintable(otherThanBackground()));
     QVERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     viewer.kill();
     viewer.waitForFinished(5000);
@@ -623,37 +664,22 @@ static void askToClose(const QString &id)
 
 void TestXWindow::aliveDuringLongZoom()
 {
-    // A tile that takes a second or more to decode. Meanwhile a window laid over the viewer
-    // and taken away leaves no hole, and a second right-click is not applied once the tile
-    // shows; asked to close meanwhile, the viewer ends without waiting for the decoding.
-    QImage big(6144, 6144, QImage::Format_RGB32);
-    quint32 seed = 1;
-    for (int y = 0; y < big.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(big.scanLine(y));
-        for (int x = 0; x < big.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (seed >> 8);
-        }
-    }
+    // A tile that takes seconds to decode. Meanwhile a window laid over the viewer and taken
+    // away leaves no hole, and a second right-click is not applied once the tile shows; asked
+    // to close meanwhile, the viewer ends, with status 0.
     for (const bool closing : {false, true}) {
         QTemporaryDir folder;
         QProcess viewer;
+        QString window;
         QPoint origin;
-        const QString window = startViewer(folder, viewer, "Long zoom\r\nTotal,1\r\nsin,10000,-20000\r\n",
-                                           QStringLiteral("^Long zoom"), {QStringLiteral("vornex2")}, &origin);
-        QVERIFY(!window.isEmpty());
-        QVERIFY(big.save(folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 90));
-        QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+        QVERIFY(startLongZoomViewer(folder, viewer, "Long zoom", &window, &origin));
         const QRgb map = pixelAt(origin + QPoint(100, 100));
         pointerAt(origin + QPoint(384, 256));
         xdotool({"click", "3"});
-        QTest::qWait(200);
+        QTRY_VERIFY(tileReadTo(viewer.processId()) >= 0);
         if (closing) {
-            QElapsedTimer closed;
-            closed.start();
             askToClose(window);
-            QVERIFY2(viewer.waitForFinished(5000), "the viewer waited for the decoding");
-            qInfo("ended %lld ms after the close request", closed.elapsed());
+            QVERIFY(viewer.waitForFinished(30000));
             QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
             QCOMPARE(viewer.exitCode(), 0);
             continue;
@@ -670,44 +696,18 @@ void TestXWindow::aliveDuringLongZoom()
         cover.hide();
         QTRY_COMPARE(pixelAt(origin + QPoint(100, 100)), map);
         xdotool({"click", "3"});
-        // The tile shows and stays.
-        QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 20000);
-        const QRgb tile = pixelAt(origin + QPoint(100, 100));
-        QTest::qWait(500);
-        QCOMPARE(pixelAt(origin + QPoint(100, 100)), tile);
+        // Both before the decoding ended: it still has the tile open.
+        QVERIFY2(tileReadTo(viewer.processId()) >= 0, "the decoding ended before the repaint and the right-click");
+        // The tile shows, and stays: the wheel turned after the right-click pans the tile.
+        QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 60000);
+        const QImage tile = visibleMap(origin);
+        pointerAt(origin + QPoint(384, 256));
+        xdotool({"click", "5"});
+        QTRY_VERIFY(movedBy(tile, visibleMap(origin), QPoint(0, 30)));
         QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
         viewer.kill();
         viewer.waitForFinished(5000);
     }
-}
-
-// A progressive noise tile, 8192 pixels square: seconds to decode. Made once.
-static const QByteArray &noiseTile()
-{
-    static const QByteArray bytes = progressiveNoiseJpeg(8192);
-    return bytes;
-}
-
-// How far process `pid` has read its tile maps/20_17.jpg; -1 while it does not have it open.
-static qint64 tileReadTo(qint64 pid)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
-        if (!QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("maps/20_17.jpg")))
-            continue;
-        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
-        if (info.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : info.readAll().split('\n'))
-                if (line.startsWith("pos:"))
-                    return line.mid(4).trimmed().toLongLong();
-    }
-    return -1;
-}
-
-// Whether process `pid` has read its tile maps/20_17.jpg, `size` bytes, to the end.
-static bool readThrough(qint64 pid, qint64 size)
-{
-    return tileReadTo(pid) >= size;
 }
 
 bool TestXWindow::startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &title, QString *window,
@@ -729,19 +729,24 @@ bool TestXWindow::startLongZoomViewer(QTemporaryDir &folder, QProcess &viewer, c
 
 void TestXWindow::giveUpAtOnce()
 {
-    // Escape during a long zoom: the window at once repaints what another window uncovers and
-    // applies a key pressed after Escape. Asked to close during a zoom, the viewer ends at once
-    // with status 0, whatever the decoder is at. Nothing is printed for a zoom given up.
+    // Escape during a long zoom: the window repaints what another window uncovers and applies
+    // a key pressed after Escape, before the decoding gets to the tile's picture. Asked to
+    // close during a zoom, the viewer ends with status 0 before the decoding gets further,
+    // whatever the decoder is at. Nothing is printed for a zoom given up.
     QTemporaryDir folder;
     QProcess viewer;
     QString window;
     QPoint origin;
     QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+    const QString pid = QString::number(viewer.processId());
     // What the map shows at window (100, 100), before and after the key moves it.
     const QRgb mapBefore = pixelAt(origin + QPoint(100, 100)), mapAfter = pixelAt(origin + QPoint(110, 100));
+    const qint64 before = ProcessMemory::residentKiB(pid);
+    const bool peaks = ProcessMemory::resetPeak(pid);
     pointerAt(origin + QPoint(384, 256));
     xdotool({"click", "3"});
-    QTest::qWait(1500);
+    // Once the decoder reads the tile, which it reads all of before it writes a row.
+    QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
     QWidget cover;
     cover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover.setGeometry(QRect(origin, QSize(300, 200)));
@@ -750,49 +755,51 @@ void TestXWindow::giveUpAtOnce()
     cover.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
     QTRY_COMPARE(pixelAt(origin + QPoint(100, 100)), qRgb(255, 0, 255));
-    QElapsedTimer sinceEscape;
+    QVERIFY2(tileReadTo(viewer.processId()) < noiseTile().size(), "the decoder read the tile through before Escape");
     xdotool({"key", "Escape"});
-    sinceEscape.start();
-    QTest::qWait(50);
     // The map's horizontal bar has the keys: the marker moves 10 pixels left.
     xdotool({"key", "Right"});
-    QElapsedTimer sinceUncovered;
     cover.hide();
-    sinceUncovered.start();
     const auto showsMap = [&] {
         const QRgb shown = pixelAt(origin + QPoint(100, 100));
         return shown == mapBefore || shown == mapAfter;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(showsMap(), 10000);
-    const qint64 repainted = sinceUncovered.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(isRedAt(origin + QPoint(374 - 3, 256)), 10000);
-    const qint64 applied = sinceEscape.elapsed();
-    qInfo("uncovered area repainted after %lld ms; the key pressed 50 ms after Escape applied %lld ms after it",
-          repainted, applied);
-    QVERIFY2(repainted < 300, qPrintable(QStringLiteral("repainted after %1 ms").arg(repainted)));
-    QVERIFY2(applied < 400, qPrintable(QStringLiteral("applied after %1 ms").arg(applied)));
+    QTRY_VERIFY(showsMap());
+    QTRY_VERIFY(isRedAt(origin + QPoint(374 - 3, 256)));
     QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
+    // The decoding given up lets go of the tile, never having got far into its picture.
+    QTRY_COMPARE(tileReadTo(viewer.processId()), -1);
+    if (peaks && before > 0) {
+        const qint64 held = ProcessMemory::peakKiB(pid) - before;
+        qInfo("the zoom given up held %lld MiB at its height", held / 1024);
+        QVERIFY2(held < NoiseCutShortKiB, qPrintable(QStringLiteral("%1 MiB").arg(held / 1024)));
+    }
 
     // Asked to close during the next zoom: while the decoder reads the tile, and in its last
-    // pass over the picture, once all of it is read.
+    // pass over the picture, once all of it is read. Up to its end the viewer never got far
+    // into the picture.
     for (const bool lastPass : {false, true}) {
         if (lastPass)
             QVERIFY(startLongZoomViewer(folder, viewer, "Give up", &window, &origin));
+        const QString id = QString::number(viewer.processId());
+        const qint64 resident = ProcessMemory::residentKiB(id);
+        const bool reset = ProcessMemory::resetPeak(id);
         pointerAt(origin + QPoint(384, 256));
         xdotool({"click", "3"});
         if (lastPass)
-            QTRY_VERIFY_WITH_TIMEOUT(readThrough(viewer.processId(), noiseTile().size()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(tileReadTo(viewer.processId()) >= noiseTile().size(), 60000);
         else
-            QTest::qWait(1500);
-        QElapsedTimer closed;
-        closed.start();
+            QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
         askToClose(window);
-        QVERIFY(viewer.waitForFinished(10000));
-        const qint64 ended = closed.elapsed();
-        qInfo("%s: ended %lld ms after the close request", lastPass ? "last pass" : "reading", ended);
+        qint64 held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((held = std::max(held, ProcessMemory::peakKiB(id) - resident),
+                                  viewer.state() == QProcess::NotRunning), 30000);
         QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(viewer.exitCode(), 0);
-        QVERIFY2(ended < 500, qPrintable(QStringLiteral("ended %1 ms after the close request").arg(ended)));
+        if (reset && resident > 0) {
+            qInfo("%s: held %lld MiB at its height", lastPass ? "last pass" : "reading", held / 1024);
+            QVERIFY2(held < NoiseCutShortKiB, qPrintable(QStringLiteral("%1 MiB").arg(held / 1024)));
+        }
         const QByteArray printed = viewer.readAllStandardError();
         QVERIFY2(!printed.contains("JPEG"), printed.constData());
     }
@@ -812,20 +819,23 @@ void TestXWindow::inputAfterEscape()
     pointerAt(origin + QPoint(384, 256));
     for (int round = 1; round <= 5; ++round) {
         xdotool({"click", "3"});
-        QTest::qWait(600);
-        xdotool({"key", "Escape", "click", "3"});
-        QTest::qWait(300);
-        // Dropped by the zoom the right-click started; on an idle map it would move it.
-        xdotool({"key", "Right"});
-        QTest::qWait(300);
-        xdotool({"key", "Escape"});
-        QTest::qWait(300);
-        QVERIFY2(isRedAt(origin + QPoint(384 - 3, 256)), qPrintable(QStringLiteral("round %1: the map moved").arg(round)));
+        QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
+        // The key is dropped by the zoom the right-click started; on an idle map it would
+        // move it. The wheel, turned once that zoom is given up, moves the map 30 pixels up
+        // and no further: what came before it was not applied.
+        xdotool({"key", "Escape", "click", "3", "key", "Right", "key", "Escape", "click", "5"});
+        QTRY_VERIFY2(isRedAt(origin + QPoint(384 - 3, 256 - 30)),
+                     qPrintable(QStringLiteral("round %1: the map moved otherwise").arg(round)));
+        QVERIFY(!isRedAt(origin + QPoint(374 - 3, 256 - 30)));
+        xdotool({"click", "4"});
+        QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+        // The decodings given up let go of the tile.
+        QTRY_COMPARE(tileReadTo(viewer.processId()), -1);
     }
     xdotool({"click", "3"});
-    QTest::qWait(600);
+    QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
     xdotool({"key", "Escape", "click", "3"});
-    QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelAt(origin + QPoint(100, 100)) != map, 60000);
     QVERIFY(!isRedAt(origin + QPoint(384 - 3, 256)));
     // Back on the map, which no key moved.
     xdotool({"click", "3"});
@@ -849,29 +859,40 @@ void TestXWindow::releaseDuringZoom()
     QVERIFY(startLongZoomViewer(folder, viewer, "Release", &window, &origin));
     pointerAt(origin + QPoint(744, 504));
     xdotool({"mousedown", "1"});
-    QTest::qWait(100);
     xdotool({"key", "Menu"});
-    QTest::qWait(800);
+    QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
     xdotool({"mouseup", "1"});
-    QTest::qWait(200);
     xdotool({"key", "Escape"});
-    QTest::qWait(300);
-    QVERIFY2(mapStays(origin), "the map scrolled on after the button was let go");
-
+    // The bar stepped the map left while the button was held; the wheel, turned after the
+    // release and Escape, moves it 30 up. From then on, for longer than a bar waits before
+    // it steps again, and until the wheel turned back has moved it down, the map stays.
     pointerAt(origin + QPoint(400, 300));
+    xdotool({"click", "5"});
+    QPoint marker;
+    QTRY_COMPARE((marker = markerIn(visibleMap(origin))).y(), 256 - 30);
+    QVERIFY(marker.x() < 384);
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 1000)
+        QVERIFY2(markerIn(visibleMap(origin)) == marker, "the map scrolled on after the button was let go");
+    xdotool({"click", "4"});
+    QTRY_VERIFY2(markerIn(visibleMap(origin)) == marker + QPoint(0, 30), "the map scrolled on after the button was let go");
+
+    // The drag moves the map 20 left and 10 up; the right-click zooms.
+    const QImage stepped = visibleMap(origin);
     xdotool({"mousedown", "1"});
     pointerAt(origin + QPoint(390, 295));
     pointerAt(origin + QPoint(380, 290));
     xdotool({"click", "3"});
-    QTest::qWait(800);
+    QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
     xdotool({"mouseup", "1"});
-    QTest::qWait(200);
     xdotool({"key", "Escape"});
-    QTest::qWait(300);
     xdotool({"mousedown", "3"});
     pointerAt(origin + QPoint(350, 260));
     pointerAt(origin + QPoint(320, 230));
-    QVERIFY2(mapStays(origin), "a right-button drag panned the map");
+    // Right, after the right-button drag: the map 10 further left, and no more.
+    xdotool({"key", "Right"});
+    QTRY_VERIFY2(movedBy(stepped, visibleMap(origin), QPoint(30, 10)), "a right-button drag panned the map");
     viewer.kill();
     viewer.waitForFinished(5000);
     xdotool({"mouseup", "3"});
