@@ -30,7 +30,7 @@ function(spawnmap_link_jpeg target)
     endif()
 endfunction()
 
-# Programs and tests that draw without a screen carry the offscreen platform with them when
+# Tests that draw without a screen carry the offscreen platform with them when
 # Qt is static; with a shared Qt it is a plugin beside Qt.
 function(spawnmap_use_offscreen_platform target)
     if(SPAWNMAP_STATIC_QT)
