@@ -24,17 +24,19 @@ QImage blank(QSize size)
     return picture;
 }
 
-// Draws `shapes` on `picture` and takes them off again; within `area`, what the shapes
-// covered must come back as it was.
-void drawAndUndraw(const QImage &picture, const std::vector<PaneShape> &shapes)
+// Draws `shapes` on `picture`; where `undraw`, takes them off again, and what they covered
+// must come back as it was (on the tile: on the map's 19 MB that would take most of the run).
+void draw(const QImage &picture, const std::vector<PaneShape> &shapes, bool undraw)
 {
     if (shapes.empty())
+        return;
+    const SpawnPicture drawn(picture, shapes);
+    if (!undraw)
         return;
     QRect area;
     for (const PaneShape &shape : shapes)
         area |= shape.bounds();
     area &= picture.rect();
-    const SpawnPicture drawn(picture, shapes);
     if (!area.isEmpty() && drawn.withoutShapes(area) != picture.copy(area))
         std::abort();
 }
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         runStartup(state, [&] { return SpawnFile(bytes, QStringLiteral("graph.txt")); }, onMap);
     } catch (const SpawnError &) {
     }
-    drawAndUndraw(map, onMap.shapes);
+    draw(map, onMap.shapes, false);
     ShapeList onTile(tile.size());
     try {
         state.TileWidth = qint16(tile.width());
@@ -69,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         drawSpawnOnTile(file, state, state.LineFields, onTile, state.SingleTotal != 0);
     } catch (const SpawnError &) {
     }
-    drawAndUndraw(tile, onTile.shapes);
+    draw(tile, onTile.shapes, true);
     return 0;
 }
