@@ -110,7 +110,7 @@ private:
 // decoding given up can end without anyone waiting for it.
 struct TileDecoding::Shared {
     std::unique_ptr<QIODevice> device;
-    std::unique_ptr<Source> source;   // device, read until cancelled
+    std::unique_ptr<Source> source;   // device as Qt's readers read it, until cut
     std::unique_ptr<QImageReader> reader;
     QString where;
     bool jpeg = false;        // decoded by decodeJpeg(), which stops when asked to
