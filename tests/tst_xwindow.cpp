@@ -158,6 +158,15 @@ private:
     }
     // The screen pixel where a press puts the caret before character n of that comment.
     static QPoint beforeCharacter(QPoint origin, int n) { return origin + QPoint(8 + 3 + 8 * n, 8 + 9); }
+    // Drags the real pointer over the comment from before character `from` to before `to`.
+    void dragOverComment(QPoint origin, int from, int to, int step)
+    {
+        pointerAt(beforeCharacter(origin, from));
+        xdotool({"mousedown", "1"});
+        for (int n = from + step; n <= to; n += step)
+            pointerAt(beforeCharacter(origin, n));
+        xdotool({"mouseup", "1"});
+    }
     // What the screen shows of the map's visible area.
     QImage visibleMap(QPoint origin) { return xscreen::grab(QRect(origin, QSize(752, 496))); }
 
@@ -518,11 +527,7 @@ void TestXWindow::commentLetsGoOfTheKeys()
     QPoint origin;
     QVERIFY(startCommentViewer(folder, viewer, "Keys test", &origin));
     const QImage plain = shortCommentBox(origin);
-    pointerAt(beforeCharacter(origin, 8));
-    xdotool({"mousedown", "1"});
-    for (int n = 10; n <= 16; n += 2)
-        pointerAt(beforeCharacter(origin, n));
-    xdotool({"mouseup", "1"});
+    dragOverComment(origin, 8, 16, 2);
     QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("........xxxxxxxx............."));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     pointerAt(origin + QPoint(400, 300));
@@ -547,17 +552,9 @@ void TestXWindow::commentPressInSelection()
     QPoint origin;
     QVERIFY(startCommentViewer(folder, viewer, "Press test", &origin));
     const QImage plain = shortCommentBox(origin);
-    pointerAt(beforeCharacter(origin, 8));
-    xdotool({"mousedown", "1"});
-    for (int n = 10; n <= 16; n += 2)
-        pointerAt(beforeCharacter(origin, n));
-    xdotool({"mouseup", "1"});
+    dragOverComment(origin, 8, 16, 2);
     QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("........xxxxxxxx............."));
-    pointerAt(beforeCharacter(origin, 11));
-    xdotool({"mousedown", "1"});
-    for (int n = 12; n <= 14; ++n)
-        pointerAt(beforeCharacter(origin, n));
-    xdotool({"mouseup", "1"});
+    dragOverComment(origin, 11, 14, 1);
     QTRY_COMPARE(changedCharacters(shortCommentBox(origin), plain), QStringLiteral("...........xxx..............."));
     viewer.kill();
     viewer.waitForFinished(5000);
