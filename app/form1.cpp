@@ -4,6 +4,7 @@
 #include "picturepane.h"
 #include "programicon.h"
 #include "reporter.h"
+#include "saving.h"
 #include "scrollbar.h"
 #include "sharing.h"
 #include "view/dragrules.h"
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <optional>
@@ -91,6 +93,8 @@ void Form1::connectHandlers()
     });
     // Copying the view and the pointer's world position, and the panes' tooltips.
     new Sharing(*this);
+    // Saving the shown pane's picture.
+    new Saving(*this);
 }
 
 int Form1::Form_Load(const WorldMapSource &worldMap)
@@ -125,6 +129,7 @@ int Form1::showSpawn(const SpawnReading &spawn)
 
 void Form1::applyStartup(const StartupResult &result)
 {
+    m_spawnTitle = result.caption.value_or(QString());
     if (result.caption)
         setWindowTitle(literalTitle(*result.caption));
     if (result.mapShown) {
@@ -334,6 +339,9 @@ bool Form1::openTile(qint16 column, qint16 row)
         m_zooming = false;
         if (busy)
             QGuiApplication::restoreOverrideCursor();
+        // A spawn handed over meanwhile gave the zoom up; it shows once the zoom has unwound.
+        if (m_handOverPending)
+            QTimer::singleShot(0, this, &Form1::showHandedOverSpawn);
     });
     // What cannot be shown is found before the view switches: the overview stays as it was.
     ZoomWait waited;
@@ -351,7 +359,7 @@ bool Form1::openTile(qint16 column, qint16 row)
     // and row in a window made larger too.
     std::optional<ZoomedTile> tile = openRegionTile(m_state, column, row, m_mapsFolder, graphPath(), beforeDecoding,
                                                     [&](TileDecoding &decoding) {
-                                                        waited = waitForTile(this, decoding);
+                                                        waited = waitForTile(this, decoding, [this] { return m_handOverPending; });
                                                         return !waited.givenUp;
                                                     });
     // The zoom took the anchors a drag works from: a drag still under way would pan from them.
@@ -362,6 +370,7 @@ bool Form1::openTile(qint16 column, qint16 row)
     if (!tile)
         return false;
     showTile(std::move(*tile));
+    m_tileFile = regionTilePath(m_mapsFolder, column, row);
     return true;
 }
 
@@ -413,5 +422,50 @@ void Form1::returnToOverview()
     HScroll2->hide();
     VScroll2->hide();
     Text2->setText(HintZoomIn);
+    m_tileFile.clear();
     afterViewSwitch(focused, {{HScroll2, HScroll1}, {VScroll2, VScroll1}, {Picture2, Picture1}});
+}
+
+// A spawn handed over by a later launch.
+
+void Form1::takeHandedOverSpawn()
+{
+    m_handOverPending = true;
+    // Not from inside the hand-over's own signal: a zoom's wait, seeing the spawn pending,
+    // gives up first.
+    QTimer::singleShot(0, this, &Form1::showHandedOverSpawn);
+}
+
+void Form1::showHandedOverSpawn()
+{
+    if (!m_handOverPending || m_stopped || m_zooming)
+        return;
+    // A box or dialog keeps the spawn waiting until it closes, then it shows.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, &Form1::showHandedOverSpawn,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        return;
+    }
+    m_handOverPending = false;
+    // The spawn shown stays until the new one is read whole.
+    WindowState state;
+    const SpawnReading spawn = readSpawn(state, m_arguments, graphPath());
+    if (spawn.status != 0) {
+        m_reporter.error(spawn.report);
+        return;
+    }
+    endPaneDrag();
+    applyDesignState();
+    Picture1->removeShapes();
+    Picture2->setPicture(QImage());
+    m_tileName.clear();
+    m_tileFile.clear();
+    m_spawnTitle.clear();
+    m_state = state;
+    showSpawn(spawn);
+    // The browser's user asked for this spawn: the window comes to the front with it.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }

@@ -75,6 +75,19 @@ public:
     const QString &tileName() const { return m_tileName; }
     // Whether an error after start-up stopped the program: nothing more is done then.
     bool isStopped() const { return m_stopped; }
+    // Whether a zoom waits for its tile's picture.
+    bool isZooming() const { return m_zooming; }
+    // The spawn's title as its file gives it; empty for an empty file.
+    const QString &spawnTitle() const { return m_spawnTitle; }
+    // The open tile's picture file; empty on the map.
+    const QString &tileFile() const { return m_tileFile; }
+    Reporter &reporter() const { return m_reporter; }
+
+    // A later launch from the browser handed its spawn over: graph.txt is read afresh and, once
+    // no zoom waits and no box is open, shown as at start-up and the window brought to the
+    // front. A zoom under way is given up for it. A file start-up would refuse is reported and
+    // the spawn shown stays.
+    void takeHandedOverSpawn();
 
     // The controls, in stacking order from top to bottom.
     CommentBox *Text1 = nullptr;
@@ -101,8 +114,12 @@ private:
     // Reports what start-up's reading met, or draws it on the map and applies it.
     int showSpawn(const SpawnReading &spawn);
 
-    // The controls in their design state (form1design.cpp).
+    // The controls (form1design.cpp), in their design state.
     void createControls();
+    // What start-up and use change of the window and its controls, as designed.
+    void applyDesignState();
+    // The spawn handed over, when nothing stands in its way.
+    void showHandedOverSpawn();
     // The controls' events, the wheel everywhere and the window's shortcuts to the handlers.
     void connectHandlers();
     void applyStartup(const StartupResult &result);
@@ -134,5 +151,8 @@ private:
     bool m_stopped = false;
     bool m_zooming = false;   // openTile() waits for a tile's picture
     QString m_tileName;
+    QString m_tileFile;
+    QString m_spawnTitle;
+    bool m_handOverPending = false;   // a spawn handed over waits to be shown
     WheelPanner m_wheel;
 };

@@ -12,7 +12,7 @@
 
 // The window and its controls in their design state: where each stands, in which stacking
 // order, what it holds and shows before start-up, the tab order and what a screen reader
-// announces.
+// announces. A spawn handed over by a later launch starts again from that state.
 
 namespace {
 
@@ -23,16 +23,21 @@ QPalette redText(QPalette palette)
     return palette;
 }
 
-QScrollBar *makeBar(Qt::Orientation orientation, int maximum, QRect geometry, bool shown, QWidget *parent)
+QScrollBar *makeBar(Qt::Orientation orientation, QRect geometry, QWidget *parent)
 {
     auto *bar = new ScrollBar(orientation, parent);
-    bar->setRange(0, maximum);
     bar->setSingleStep(10);
     bar->setPageStep(10);
     bar->setGeometry(geometry);
     bar->setFocusPolicy(Qt::StrongFocus);
-    bar->setVisible(shown);
     return bar;
+}
+
+void designBar(QScrollBar *bar, int maximum, bool shown)
+{
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setVisible(shown);
 }
 
 } // namespace
@@ -43,7 +48,6 @@ void Form1::createControls()
     // No control of the window shows text in the system's font; the hint's font is set here
     // first so that the controls, made in it, never load the system's.
     setFont(hintFont());
-    setWindowTitle(QStringLiteral("Vornex Map"));
     setFixedSize(WindowDesign::Inner);
 
     // The controls stand in the inner area as designed: a window made larger than that (by a
@@ -53,13 +57,10 @@ void Form1::createControls()
 
     // Created bottom first, so each new control stacks above the ones before it.
     Image1 = new QLabel(area);
-    Image1->setGeometry(0, 96, 97, 57);
     Image1->setFocusPolicy(Qt::NoFocus);
     Image1->hide();
 
     Picture1 = new PicturePane(area);
-    Picture1->setGeometry(0, 0, 41, 33);
-    Picture1->hide();
 
     // Panes take the focus from the tab key only, so a click to drag leaves the arrow
     // keys with the scroll bar.
@@ -67,9 +68,6 @@ void Form1::createControls()
 
     Picture2 = new PicturePane(area);
     Picture2->setFocusPolicy(Qt::TabFocus);
-    Picture2->setGeometry(0, 32, 129, 65);
-    Picture2->setTop(32);
-    Picture2->hide();
 
     Frame1 = new QFrame(area);
     // In the corner between the bars, below the hint.
@@ -77,20 +75,18 @@ void Form1::createControls()
     Frame1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Frame1->setAutoFillBackground(true);
 
-    VScroll1 = makeBar(Qt::Vertical, WindowDesign::MapVScrollMax, WindowDesign::VerticalBar, true, area);
-    HScroll1 = makeBar(Qt::Horizontal, WindowDesign::MapHScrollMax, WindowDesign::HorizontalBar, true, area);
+    VScroll1 = makeBar(Qt::Vertical, WindowDesign::VerticalBar, area);
+    HScroll1 = makeBar(Qt::Horizontal, WindowDesign::HorizontalBar, area);
 
-    Text2 = new HintBox(QStringLiteral("Zoom In ( click Derecho )"), area);
+    Text2 = new HintBox(QString(), area);
     Text2->setGeometry(624, 480, 129, 17);
     Text2->setPalette(redText(Text2->palette()));
 
-    HScroll2 = makeBar(Qt::Horizontal, WindowDesign::TileScrollMax, WindowDesign::HorizontalBar, false, area);
-    VScroll2 = makeBar(Qt::Vertical, WindowDesign::TileScrollMax, WindowDesign::VerticalBar, false, area);
+    HScroll2 = makeBar(Qt::Horizontal, WindowDesign::HorizontalBar, area);
+    VScroll2 = makeBar(Qt::Vertical, WindowDesign::VerticalBar, area);
 
     Text1 = new CommentBox(area);
-    Text1->setGeometry(8, 8, 49, 19);
     Text1->setPalette(redText(Text1->palette()));
-    Text1->hide();
 
     setTabOrder(HScroll1, VScroll1);
     setTabOrder(VScroll1, Picture1);
@@ -115,4 +111,28 @@ void Form1::createControls()
         s.control->setAccessibleName(QString::fromUtf8(s.name));
         s.control->setAccessibleDescription(QString::fromUtf8(s.description));
     }
+    applyDesignState();
+}
+
+void Form1::applyDesignState()
+{
+    setWindowTitle(QStringLiteral("Vornex Map"));
+    Image1->setGeometry(0, 96, 97, 57);
+    Picture1->setGeometry(0, 0, 41, 33);
+    Picture1->setLeft(0);
+    Picture1->setTop(0);
+    Picture1->hide();
+    Picture2->setGeometry(0, 32, 129, 65);
+    Picture2->setLeft(0);
+    Picture2->setTop(32);
+    Picture2->hide();
+    Picture2->setAccessibleName(QStringLiteral("Region tile"));
+    designBar(VScroll1, WindowDesign::MapVScrollMax, true);
+    designBar(HScroll1, WindowDesign::MapHScrollMax, true);
+    Text2->setText(QStringLiteral("Zoom In ( click Derecho )"));
+    designBar(HScroll2, WindowDesign::TileScrollMax, false);
+    designBar(VScroll2, WindowDesign::TileScrollMax, false);
+    Text1->setGeometry(8, 8, 49, 19);
+    Text1->setComment(QString());
+    Text1->hide();
 }

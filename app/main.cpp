@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "view/onewindow.h"
 #include "view/platform.h"
 #include "reporter.h"
 #include "view/startup.h"
@@ -7,26 +8,45 @@
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char *argv[])
 {
-    // The map is decoded while Qt, the window and its controls are set up; start-up takes it.
-    WorldMapDecoding worldMap;
     // The browser's "vornex2" is checked against the command line as it came. Qt is given
     // the program name alone, so that no option of its own (-platform, -display, -reverse ...)
     // acts before that check or at all; tests choose the platform through the environment.
     const QStringList launchArgs = launchArguments(argc, argv);
+    // With one window chosen, a launch from the browser may only hand its spawn over.
+    const QString folder = programFolder();
+    const bool sharesWindow = startedByBrowser(launchArgs) && oneWindowChosen(folder);
+    // Otherwise the map is decoded while Qt, the window and its controls are set up; start-up
+    // takes it.
+    std::optional<WorldMapDecoding> worldMap;
+    if (!sharesWindow)
+        worldMap.emplace();
     prepareViewerPlatform();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
+    std::optional<WindowSharing> sharing;
+    if (sharesWindow) {
+        sharing.emplace(folder);
+        if (sharing->claim() == LaunchClaim::HandedOver)
+            return 0;
+        worldMap.emplace();
+    }
     MessageBoxReporter reporter;
     Form1 form(launchArgs, spawnFileBesideProgram(), reporter);
     reporter.setParent(&form);
-    if (const int status = form.Form_Load([&] { return worldMap.take(); }))
+    if (const int status = form.Form_Load([&] { return worldMap->take(); }))
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);
     form.show();
+    if (sharing) {
+        QObject::connect(&*sharing, &WindowSharing::spawnHandedOver, &form, &Form1::takeHandedOverSpawn);
+        sharing->setAccepting([&form] { return !form.isStopped(); });
+    }
     return app.exec();
 }

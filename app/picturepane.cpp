@@ -52,6 +52,12 @@ void PicturePane::addShapes(const std::vector<PaneShape> &shapes)
     update();
 }
 
+void PicturePane::removeShapes()
+{
+    m_picture.removeShapes();
+    update();
+}
+
 void PicturePane::setLeft(float left)
 {
     m_left = left;

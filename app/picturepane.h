@@ -22,6 +22,8 @@ public:
     void setPicture(QImage picture, std::vector<PaneShape> shapes = {});
     // Draws more shapes over what the pane holds.
     void addShapes(const std::vector<PaneShape> &shapes);
+    // Takes every shape out of the picture.
+    void removeShapes();
     // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
     const QImage &image() const { return m_picture.image(); }
     const SpawnPicture &picture() const { return m_picture; }

@@ -151,7 +151,7 @@ private:
 
 } // namespace
 
-ZoomWait waitForTile(QWidget *window, TileDecoding &decoding)
+ZoomWait waitForTile(QWidget *window, TileDecoding &decoding, const std::function<bool()> &givenUpElsewhere)
 {
     if (!window->isVisible())
         return {};
@@ -161,9 +161,11 @@ ZoomWait waitForTile(QWidget *window, TileDecoding &decoding)
         InputDuringZoom input(window);
         // The decoding's thread posts an event when it ends, which wakes this loop.
         decoding.wakeWhenReady();
-        while (!decoding.ready() && !input.result.givenUp)
+        const auto elsewhere = [&] { return givenUpElsewhere && givenUpElsewhere(); };
+        while (!decoding.ready() && !input.result.givenUp && !elsewhere())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         result = input.result;
+        result.givenUp = result.givenUp || elsewhere();
         kept = std::move(input.kept);
     }
     // What came after Escape goes to the back of the queue, in order: the event loop delivers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class TileDecoding;
 
@@ -15,5 +17,6 @@ struct ZoomWait {
 // when the wait began, which ends what its press began. Escape gives the zoom up, and so does
 // a request to close the window, which the caller then carries out; input that came after
 // either is delivered by the event loop once the caller has returned to it, as on an idle
-// window. Returns at once for a window that is not shown.
-ZoomWait waitForTile(QWidget *window, TileDecoding &decoding);
+// window. `givenUpElsewhere`, when it says so, gives the zoom up too. Returns at once for a
+// window that is not shown.
+ZoomWait waitForTile(QWidget *window, TileDecoding &decoding, const std::function<bool()> &givenUpElsewhere = {});

@@ -145,3 +145,20 @@ void writePngAtomically(const QImage &picture, const QString &outputPath, const 
     if (!file.commit())
         throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written: %1").arg(file.errorString()), path);
 }
+
+QString pictureFileName(const QString &title)
+{
+    // What Windows refuses in a name, which Linux takes but a copy to Windows would not.
+    QString name;
+    for (const QChar c : title)
+        name += c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c) ? u'_' : c;
+    // Windows drops blanks and dots at a name's end, and keeps its devices' names.
+    while (name.endsWith(u' ') || name.endsWith(u'.'))
+        name.chop(1);
+    name = name.trimmed();
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name += u'_';
+    return (name.isEmpty() ? QStringLiteral("spawnmap") : name) + QStringLiteral(".png");
+}

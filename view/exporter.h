@@ -33,3 +33,7 @@ QStringList exportInputs(const ExportOptions &options);
 // Writes `picture` as PNG through a temporary file in the output's folder that replaces
 // `path` only when complete. Refuses to write over any of `inputs`.
 void writePngAtomically(const QImage &picture, const QString &path, const QStringList &inputs);
+
+// The name a saved picture is offered under: the spawn's `title` with what no file name may
+// hold replaced, and ".png"; "spawnmap.png" when nothing is left of it.
+QString pictureFileName(const QString &title);

@@ -1,6 +1,8 @@
 #include "platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -8,12 +10,14 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shellapi.h>
+
+#include <string>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -71,27 +75,39 @@ QStringList programArguments([[maybe_unused]] int argc, [[maybe_unused]] char *a
     return arguments;
 }
 
-bool sameFile(const QString &a, const QString &b)
+namespace {
+
+// The file or folder at `path` as the file system knows it: volume and file index on Windows,
+// device and inode elsewhere; empty when it cannot be found.
+QByteArray fileIdentity(const QString &path)
 {
 #ifdef Q_OS_WIN
-    const auto identity = [](const QString &path, BY_HANDLE_FILE_INFORMATION &info) {
-        const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        const bool known = GetFileInformationByHandle(file, &info);
-        CloseHandle(file);
-        return known;
-    };
-    BY_HANDLE_FILE_INFORMATION first{}, second{};
-    return identity(a, first) && identity(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
-        && first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                    FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return {};
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':'
+        + QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 #else
-    struct stat first {}, second {};
-    return stat(QFile::encodeName(a).constData(), &first) == 0 && stat(QFile::encodeName(b).constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
 #endif
+}
+
+} // namespace
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QByteArray first = fileIdentity(a);
+    return !first.isEmpty() && first == fileIdentity(b);
 }
 
 void prepareViewerPlatform()
@@ -172,5 +188,68 @@ void releaseFilePages([[maybe_unused]] const uchar *data, [[maybe_unused]] qint6
     const uintptr_t end = (start + uintptr_t(size)) & ~(page - 1);
     if (end > first)
         madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+#endif
+}
+
+QString programFolder()
+{
+#ifdef Q_OS_WIN
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return QFileInfo(QString::fromStdWString(path)).absolutePath();
+#else
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+#endif
+}
+
+QByteArray viewerScope(const QString &folder)
+{
+    const QByteArray identity = fileIdentity(folder);
+    if (identity.isEmpty())
+        return {};
+#ifdef Q_OS_WIN
+    // Pipes are seen by every user and session of the machine.
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return identity + " user " + qgetenv("USERDOMAIN") + '\\' + qgetenv("USERNAME") + " session "
+        + QByteArray::number(quint64(session));
+#else
+    // A user's desktop sessions are told apart by their display.
+    return identity + " user " + QByteArray::number(quint64(getuid())) + " display " + qgetenv("WAYLAND_DISPLAY")
+        + '/' + qgetenv("DISPLAY");
+#endif
+}
+
+QString localServerName(const QString &key)
+{
+#ifdef Q_OS_WIN
+    return key;
+#else
+    return runtimeFilePath(key);
+#endif
+}
+
+QString runtimeFilePath(const QString &name)
+{
+#ifndef Q_OS_WIN
+    // The user's own folder, which no other user can write in.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isAbsolute())
+        return QDir(runtime).filePath(name);
+#endif
+    return QDir(QDir::tempPath()).filePath(name);
+}
+
+void allowForegroundTo([[maybe_unused]] qint64 pid)
+{
+#ifdef Q_OS_WIN
+    AllowSetForegroundWindow(DWORD(pid));
 #endif
 }

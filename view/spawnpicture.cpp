@@ -25,6 +25,27 @@ void SpawnPicture::addShapes(const std::vector<PaneShape> &shapes)
     m_shapes.insert(m_shapes.end(), shapes.begin(), shapes.end());
 }
 
+void SpawnPicture::removeShapes()
+{
+    const int blocksPerRow = (m_image.width() + BlockSize - 1) / BlockSize;
+    for (size_t index = 0; index < m_cleanBlocks.size(); ++index) {
+        const std::unique_ptr<CleanBlock> block = std::move(m_cleanBlocks[index]);
+        if (!block)
+            continue;
+        const QPoint corner(int(index % size_t(blocksPerRow)) * BlockSize, int(index / size_t(blocksPerRow)) * BlockSize);
+        if (block->whole.isNull()) {
+            for (const auto &[at, was] : block->pixels)
+                reinterpret_cast<QRgb *>(m_image.scanLine(corner.y() + at / BlockSize))[corner.x() + at % BlockSize] = was;
+            continue;
+        }
+        const QRect part = QRect(corner, QSize(BlockSize, BlockSize)) & m_image.rect();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb *>(block->whole.constScanLine(y - corner.y())), part.width(),
+                        reinterpret_cast<QRgb *>(m_image.scanLine(y)) + corner.x());
+    }
+    m_shapes.clear();
+}
+
 void SpawnPicture::drawIn(const PaneShape &shape)
 {
     if (m_image.isNull())

@@ -24,6 +24,8 @@ public:
 
     // Draws more shapes over what the picture holds.
     void addShapes(const std::vector<PaneShape> &shapes);
+    // Takes every shape out again: the picture is as it was given.
+    void removeShapes();
 
     const QImage &image() const { return m_image; }
     const std::vector<PaneShape> &shapes() const { return m_shapes; }

@@ -167,10 +167,15 @@ QString spawnFileBesideProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
 }
 
+bool startedByBrowser(const QStringList &arguments)
+{
+    return arguments.join(u' ') == u"vornex2";
+}
+
 SpawnReading readSpawn(WindowState &state, const QStringList &arguments, const QString &graphPath)
 {
     SpawnReading read;
-    if (arguments.join(u' ') != u"vornex2") {
+    if (!startedByBrowser(arguments)) {
         read.status = 2;
         return read;
     }

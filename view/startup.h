@@ -41,6 +41,9 @@ struct SpawnReading {
     ShapeList shapes;
 };
 
+// Whether the command line (`arguments`, without the program's name) is the browser's.
+bool startedByBrowser(const QStringList &arguments);
+
 // Checks the command line (`arguments`, without the program's name) and, if the browser
 // started the viewer, reads the spawn file at `graphPath` once for both passes. Reports,
 // draws and shows nothing.

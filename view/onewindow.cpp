@@ -1,0 +1,175 @@
+#include "onewindow.h"
+
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSettings>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// What the viewer and a launch say to each other, a line each: the viewer greets with its
+// process id (a launch lets that process come to the front), the launch asks it to show the
+// spawn, the viewer answers once it has taken it.
+constexpr char Greeting[] = "spawnmap ";
+constexpr char ShowRequest[] = "show\n";
+constexpr char Answer[] = "ok\n";
+// Longer lines are not the launch's: the connection is dropped.
+constexpr qint64 LongestLine = 64;
+
+// How long a launch waits on a viewer that does not greet or answer, and on the launch that
+// holds the lock, before keeping a window of its own.
+constexpr int PeerWait = 15000;   // milliseconds
+constexpr int LockWait = 5000;   // milliseconds
+// A launch whose viewer ended before answering tries again, this many times in all.
+constexpr int Attempts = 3;
+
+// Reads one line of at most LongestLine bytes from `socket` by `deadline`; empty when none came.
+QByteArray lineFrom(QLocalSocket &socket, const QDeadlineTimer &deadline)
+{
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > LongestLine || socket.state() != QLocalSocket::ConnectedState
+            || deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return socket.canReadLine() ? socket.readLine(LongestLine + 1) : QByteArray();
+    }
+    return socket.readLine(LongestLine + 1);
+}
+
+} // namespace
+
+bool oneWindowChosen(const QString &programFolder)
+{
+    const QSettings settings(QDir(programFolder).filePath(QString::fromLatin1(SettingsFileName)), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Viewer/OneWindow")).toString() == u"true";
+}
+
+WindowSharing::WindowSharing(const QString &programFolder, QObject *parent)
+    : QObject(parent)
+{
+    const QByteArray scope = viewerScope(programFolder);
+    const QString key = QStringLiteral("spawnmap-")
+        + QString::fromLatin1(QCryptographicHash::hash(scope, QCryptographicHash::Sha256).toHex().left(32));
+    m_name = localServerName(key);
+    m_lockPath = runtimeFilePath(key + QStringLiteral(".lock"));
+}
+
+WindowSharing::~WindowSharing() = default;
+
+LaunchClaim WindowSharing::claim()
+{
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        switch (offer()) {
+        case Offer::Taken:
+            return LaunchClaim::HandedOver;
+        case Offer::Unanswered:
+            return LaunchClaim::Alone;
+        case Offer::Dropped:
+            continue;
+        case Offer::NoViewer:
+            break;
+        }
+        // No viewer: one launch at a time looks again and, still finding none, listens.
+        QLockFile lock(m_lockPath);
+        if (!lock.tryLock(LockWait))
+            return LaunchClaim::Alone;
+        switch (offer()) {
+        case Offer::Taken:
+            return LaunchClaim::HandedOver;
+        case Offer::Unanswered:
+            return LaunchClaim::Alone;
+        case Offer::Dropped:
+            continue;
+        case Offer::NoViewer:
+            break;
+        }
+        // Nobody answers on the name: what is left there is a killed viewer's.
+        QLocalServer::removeServer(m_name);
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!m_server->listen(m_name)) {
+            delete m_server;
+            m_server = nullptr;
+            return LaunchClaim::Alone;
+        }
+        connect(m_server, &QLocalServer::newConnection, this, &WindowSharing::admit);
+        return LaunchClaim::Listening;
+    }
+    return LaunchClaim::Alone;
+}
+
+WindowSharing::Offer WindowSharing::offer()
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(PeerWait))
+        return Offer::NoViewer;
+    const QDeadlineTimer deadline(PeerWait);
+    const QByteArray greeting = lineFrom(socket, deadline);
+    if (!greeting.startsWith(Greeting))
+        return socket.state() == QLocalSocket::ConnectedState ? Offer::Unanswered : Offer::Dropped;
+    bool isNumber = false;
+    const qint64 pid = greeting.mid(qsizetype(sizeof Greeting - 1)).trimmed().toLongLong(&isNumber);
+    if (isNumber)
+        allowForegroundTo(pid);
+    socket.write(ShowRequest);
+    socket.flush();
+    // The viewer answers once it takes the spawn: as soon as it shows one, whatever box it
+    // has open.
+    const QByteArray answer = lineFrom(socket, QDeadlineTimer(PeerWait));
+    if (answer == Answer)
+        return Offer::Taken;
+    return socket.state() == QLocalSocket::ConnectedState ? Offer::Unanswered : Offer::Dropped;
+}
+
+void WindowSharing::admit()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::disconnected, this,
+                [this, socket] { m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), socket), m_waiting.end()); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        socket->write(Greeting + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        socket->flush();
+    }
+}
+
+void WindowSharing::read(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        if (socket->readLine(LongestLine + 1) != ShowRequest || std::count(m_waiting.begin(), m_waiting.end(), socket)) {
+            socket->abort();
+            return;
+        }
+        m_waiting.push_back(socket);
+    }
+    if (socket->bytesAvailable() > LongestLine) {
+        socket->abort();
+        return;
+    }
+    answerWaiting();
+}
+
+void WindowSharing::setAccepting(std::function<bool()> accepting)
+{
+    m_accepting = std::move(accepting);
+    answerWaiting();
+}
+
+void WindowSharing::answerWaiting()
+{
+    if (m_waiting.empty() || !m_accepting || !m_accepting())
+        return;
+    for (QLocalSocket *socket : std::exchange(m_waiting, {})) {
+        socket->write(Answer);
+        socket->disconnectFromServer();
+    }
+    emit spawnHandedOver();
+}
