@@ -111,6 +111,15 @@ private slots:
     void releaseDuringZoom();
     void closeDuringZoomKeepsClipboard();
     void givenUpPngSaysNothing();
+    void oneWindowTakesTheNextSpawn();
+    void oneWindowKeepsItsSpawnOnABadFile();
+    void oneWindowGivesUpAZoom();
+    void oneWindowForLaunchesAtOnce();
+    void oneWindowAfterAKilledViewer();
+    void windowsOfTheirOwn_data();
+    void windowsOfTheirOwn();
+    void saveWritesWhatTheExporterWrites();
+    void saveIntoAFolderThatRefuses();
     void cleanupTestCase();
 
 private:
@@ -169,6 +178,13 @@ private:
     }
     // What the screen shows of the map's visible area.
     QImage visibleMap(QPoint origin) { return xscreen::grab(QRect(origin, QSize(752, 496))); }
+    // What the screen shows of a viewer's inner area, bars, hint and comment included.
+    QImage innerArea(QPoint origin) { return xscreen::grab(QRect(origin, QSize(768, 513))); }
+    // Launches the viewer of `folder` as the browser does and waits for it to end; its status,
+    // -1 if it did not end.
+    static int launchToEnd(QTemporaryDir &folder, QByteArray *printed = nullptr);
+    // Saves the focused viewer's picture with Ctrl+S, choosing `path` in its save dialog.
+    void saveWithDialog(const QString &window, const QString &path);
 
     QTemporaryDir m_folder;
     QProcess m_viewer;
@@ -1041,6 +1057,365 @@ void TestXWindow::givenUpPngSaysNothing()
     QCOMPARE(viewer.exitCode(), 0);
     const QByteArray printed = printedBy(viewer);
     QVERIFY2(printed.isEmpty(), printed.constData());
+}
+
+namespace {
+
+// A viewer's settings file in `folder`.
+void writeSettings(QTemporaryDir &folder, const QByteArray &settings)
+{
+    QFile file(folder.filePath(QStringLiteral("spawnmap.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(settings);
+}
+
+// Rewrites graph.txt in `folder`, as the browser does before a launch.
+void writeGraph(QTemporaryDir &folder, const QByteArray &graph)
+{
+    QFile file(folder.filePath(QStringLiteral("graph.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(graph);
+}
+
+// The visible windows whose title matches `pattern`.
+QStringList windowsNamed(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    search.waitForFinished(30000);
+    return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString windowName(const QString &window)
+{
+    return xdotool({"getwindowname", window});
+}
+
+constexpr char OneWindow[] = "[Viewer]\r\nOneWindow=true\r\n";
+constexpr char SecondSpawn[] = "Second spawn\r\nTotal,1\r\nsin,11000,-19000\r\nComentario,Segundo aviso\r\n";
+const QString SecondTitle = QStringLiteral("Second spawn   ( Total = 1 )");
+
+} // namespace
+
+int TestXWindow::launchToEnd(QTemporaryDir &folder, QByteArray *printed)
+{
+    QProcess launch;
+    launch.setWorkingDirectory(folder.path());
+    launch.start(folder.filePath(QStringLiteral("spawnmap")), {QStringLiteral("vornex2")});
+    if (!launch.waitForFinished(30000) || launch.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (printed)
+        *printed = printedBy(launch);
+    return launch.exitCode();
+}
+
+void TestXWindow::oneWindowTakesTheNextSpawn()
+{
+    // With one window chosen, a second launch after the browser rewrote graph.txt ends with
+    // status 0, printing nothing, and the first window, zoomed into a tile and panned, shows
+    // the new spawn pixel for pixel as a fresh start-up of it does.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    QPoint origin;
+    const QString window = startViewer(folder, first, "First spawn\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^First spawn"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    xdotool({"key", "Right"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(303 - 3, 401)));
+
+    writeGraph(folder, SecondSpawn);
+    QByteArray printed;
+    QCOMPARE(launchToEnd(folder, &printed), 0);
+    QVERIFY2(printed.isEmpty(), printed.constData());
+    QTRY_COMPARE(windowName(window), SecondTitle);
+    QCOMPARE(windowsNamed(QStringLiteral("^Second spawn")), QStringList{window});
+    QImage handedOver;
+    QTRY_VERIFY(!isRedAt(origin + QPoint(303 - 3, 401)) && (handedOver = innerArea(origin), true));
+    // The keys pan the map again, from its bar.
+    xdotool({"key", "Right"});
+    QTRY_VERIFY(innerArea(origin) != handedOver);
+    xdotool({"key", "Left"});
+    QTRY_COMPARE(innerArea(origin), handedOver);
+    first.kill();
+    first.waitForFinished(5000);
+
+    QTemporaryDir freshFolder;
+    QProcess fresh;
+    QPoint freshOrigin;
+    QVERIFY(!startViewer(freshFolder, fresh, SecondSpawn, QStringLiteral("^Second spawn"), {QStringLiteral("vornex2")},
+                         &freshOrigin).isEmpty());
+    QTRY_COMPARE(innerArea(freshOrigin), handedOver);
+    fresh.kill();
+    fresh.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowKeepsItsSpawnOnABadFile()
+{
+    // A graph.txt that start-up refuses: the running viewer reports it in its box, as
+    // start-up words it, and keeps its spawn. A launch while that box is open does not wait for
+    // it; its spawn shows once the box is closed.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    QPoint origin;
+    const QString window = startViewer(folder, first, "Kept spawn\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Kept spawn"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    const QImage before = innerArea(origin);
+
+    writeGraph(folder, "Bad spawn\r\nsin,10000,x\r\n");
+    QCOMPARE(launchToEnd(folder), 0);
+    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    QVERIFY(!box.isEmpty());
+    QByteArray printed;
+    QTRY_VERIFY2((printed += first.readAllStandardError())
+                     .contains("spawnmap: Type mismatch: graph.txt line 2, field 2 \"x\" is not a number"),
+                 printed.constData());
+    // Outside the box, the window is as it was.
+    QImage now = innerArea(origin);
+    QImage was = before;
+    const QRect boxArea = xscreen::windowGeometry(box).translated(-origin).adjusted(-8, -40, 8, 8);
+    for (QImage *picture : {&now, &was})
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x)
+                if (boxArea.contains(x, y))
+                    picture->setPixel(x, y, 0);
+    QCOMPARE(now, was);
+    QCOMPARE(windowName(window), QStringLiteral("Kept spawn   ( Total = 1 )"));
+
+    writeGraph(folder, SecondSpawn);
+    QCOMPARE(launchToEnd(folder), 0);
+    QCOMPARE(windowName(window), QStringLiteral("Kept spawn   ( Total = 1 )"));
+    xdotool({"windowfocus", "--sync", box});
+    xdotool({"key", "Return"});
+    QTRY_COMPARE(windowName(window), SecondTitle);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowGivesUpAZoom()
+{
+    // A launch during a zoom that takes seconds: the zoom is given up, its decoding let go of,
+    // and the new spawn shows on the map.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    QString window;
+    QPoint origin;
+    QVERIFY(startLongZoomViewer(folder, first, "Zooming spawn", &window, &origin));
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    QTRY_VERIFY(tileReadTo(first.processId()) >= 0);
+    writeGraph(folder, SecondSpawn);
+    QCOMPARE(launchToEnd(folder), 0);
+    QTRY_COMPARE(windowName(window), SecondTitle);
+    QTRY_VERIFY(tileReadTo(first.processId()) < 0);
+    // Centred on the new point: the map shows its marker at the view's centre.
+    QTRY_VERIFY((markerIn(visibleMap(origin)) - QPoint(384, 256)).manhattanLength() <= 2);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowForLaunchesAtOnce()
+{
+    // Two launches at the same instant and no viewer running: one window; the other launch
+    // ends with status 0.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess nothing;
+    QVERIFY(!startViewer(folder, nothing, "Both at once\r\nTotal,1\r\nsin,10000,-20000\r\n", QStringLiteral("^Both at once"),
+                         {QStringLiteral("vornex2")}).isEmpty());
+    nothing.kill();
+    nothing.waitForFinished(5000);
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^Both at once")).isEmpty());
+
+    QProcess launches[2];
+    for (QProcess &launch : launches) {
+        launch.setWorkingDirectory(folder.path());
+        launch.start(folder.filePath(QStringLiteral("spawnmap")), {QStringLiteral("vornex2")});
+    }
+    for (QProcess &launch : launches)
+        QVERIFY(launch.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(launches[0].state() == QProcess::NotRunning || launches[1].state() == QProcess::NotRunning, 30000);
+    QProcess &ended = launches[0].state() == QProcess::NotRunning ? launches[0] : launches[1];
+    QProcess &viewer = &ended == &launches[0] ? launches[1] : launches[0];
+    QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ended.exitCode(), 0);
+    QTRY_COMPARE(windowsNamed(QStringLiteral("^Both at once")).size(), 1);
+    QCOMPARE(viewer.state(), QProcess::Running);
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowAfterAKilledViewer()
+{
+    // A viewer killed leaves its socket behind: the next launch starts a window of its own all
+    // the same, and takes the launches after it.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess killed;
+    QVERIFY(!startViewer(folder, killed, "Killed spawn\r\nsin,10000,-20000\r\n", QStringLiteral("^Killed spawn"),
+                         {QStringLiteral("vornex2")}).isEmpty());
+    killed.kill();
+    QVERIFY(killed.waitForFinished(5000));
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^Killed spawn")).isEmpty());
+
+    writeGraph(folder, "Next spawn\r\nsin,10000,-20000\r\n");
+    QProcess next;
+    next.setWorkingDirectory(folder.path());
+    next.start(folder.filePath(QStringLiteral("spawnmap")), {QStringLiteral("vornex2")});
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Next spawn"}).section(u'\n', 0, 0);
+    QVERIFY(!window.isEmpty());
+    writeGraph(folder, SecondSpawn);
+    QCOMPARE(launchToEnd(folder), 0);
+    QTRY_COMPARE(windowName(window), SecondTitle);
+    next.kill();
+    next.waitForFinished(5000);
+}
+
+void TestXWindow::windowsOfTheirOwn_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("twoFolders");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no settings file") << QByteArray() << false << QStringList{"vornex2"};
+    QTest::newRow("another value, an unknown line") << QByteArray("[Viewer]\r\nOneWindow=yes\r\nZoom=2\r\n[Other\r\n") << false
+                                                    << QStringList{"vornex2"};
+    QTest::newRow("not the browser's launch") << QByteArray(OneWindow) << false << QStringList{};
+    QTest::newRow("two program folders") << QByteArray(OneWindow) << true << QStringList{"vornex2"};
+}
+
+void TestXWindow::windowsOfTheirOwn()
+{
+    // Each of these launches keeps what it shows for itself: its own window, or the launch
+    // message and status 2.
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, twoFolders);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folders[2];
+    for (QTemporaryDir &folder : folders)
+        if (!settings.isEmpty())
+            writeSettings(folder, settings);
+    QProcess first, second;
+    QVERIFY(!startViewer(folders[0], first, "Own window\r\nsin,10000,-20000\r\n", QStringLiteral("^Own window"),
+                         {QStringLiteral("vornex2")}).isEmpty());
+    const QString expected = arguments.isEmpty() ? QStringLiteral("^spawnmap$") : QStringLiteral("^Own window");
+    QTemporaryDir &secondFolder = folders[twoFolders ? 1 : 0];
+    QVERIFY(!startViewer(secondFolder, second, "Own window\r\nsin,10000,-20000\r\n", expected, arguments).isEmpty());
+    if (arguments.isEmpty()) {
+        xdotool({"windowfocus", "--sync", windowsNamed(expected).value(0)});
+        xdotool({"key", "Return"});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 2);
+    } else {
+        QTRY_COMPARE(windowsNamed(expected).size(), 2);
+    }
+    QCOMPARE(first.state(), QProcess::Running);
+    for (QProcess *viewer : {&first, &second}) {
+        viewer->kill();
+        viewer->waitForFinished(5000);
+    }
+}
+
+void TestXWindow::saveWithDialog(const QString &window, const QString &path)
+{
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "ctrl+s"});
+    const QString dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save picture$"}).section(u'\n', 0, 0);
+    QVERIFY(!dialog.isEmpty());
+    xdotool({"windowfocus", "--sync", dialog});
+    // The file name field has the focus, with the name offered selected.
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", path});
+    xdotool({"key", "Return"});
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^Save picture$")).isEmpty());
+}
+
+void TestXWindow::saveWritesWhatTheExporterWrites()
+{
+    // Ctrl+S on the map, then on a tile: the file is the one spawnmap-export writes, byte for
+    // byte, whatever part of the picture shows.
+    QTemporaryDir folder;
+    QProcess viewer;
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Save test\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Save test"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    QTemporaryDir pictures;
+    const auto exported = [&](const QStringList &options) {
+        QProcess exporter;
+        const QString out = pictures.filePath(QStringLiteral("exported.png"));
+        exporter.start(QStringLiteral(EXPORTER_PATH), QStringList{"--graph", folder.filePath("graph.txt"), "-o", out} + options);
+        exporter.waitForFinished(60000);
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto saved = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    saveWithDialog(window, pictures.filePath(QStringLiteral("saved map.png")));
+    QTRY_VERIFY(QFile::exists(pictures.filePath(QStringLiteral("saved map.png"))));
+    const QByteArray map = exported({});
+    QVERIFY(!map.isEmpty());
+    QCOMPARE(saved(pictures.filePath(QStringLiteral("saved map.png"))), map);
+
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(313 - 3, 401)));
+    xdotool({"key", "Down"});
+    // The dialog opens in the folder chosen last: a name alone lands there.
+    saveWithDialog(window, QStringLiteral("saved tile"));
+    QTRY_VERIFY(QFile::exists(pictures.filePath(QStringLiteral("saved tile.png"))));
+    const QByteArray tile = exported({"--tile", "20_17", "--maps", folder.filePath("maps")});
+    QVERIFY(!tile.isEmpty());
+    QCOMPARE(saved(pictures.filePath(QStringLiteral("saved tile.png"))), tile);
+    QVERIFY(pictures.filePath("saved tile.png") != pictures.filePath("saved map.png"));
+    const QByteArray printed = printedBy(viewer);
+    QVERIFY2(printed.isEmpty(), printed.constData());
+    viewer.kill();
+    viewer.waitForFinished(5000);
+}
+
+void TestXWindow::saveIntoAFolderThatRefuses()
+{
+    // A folder that cannot be written: the error box names the file, and no file is left.
+    QTemporaryDir folder;
+    QProcess viewer;
+    const QString window = startViewer(folder, viewer, "Refused save\r\nsin,10000,-20000\r\n", QStringLiteral("^Refused save"));
+    QVERIFY(!window.isEmpty());
+    QTemporaryDir locked;
+    QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    // Whoever may write anywhere writes there all the same: /proc refuses every new file.
+    QFile probe(locked.filePath(QStringLiteral("probe")));
+    const QString refusing = probe.open(QIODevice::WriteOnly) ? QStringLiteral("/proc") : locked.path();
+    probe.remove();
+    const QString path = QDir(refusing).filePath(QStringLiteral("refused.png"));
+    saveWithDialog(window, path);
+    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    QVERIFY(!box.isEmpty());
+    QByteArray printed;
+    QTRY_VERIFY((printed += viewer.readAllStandardError()).contains("cannot be written"));
+    QVERIFY2(printed.contains(QFile::encodeName(path)), printed.constData());
+    xdotool({"windowfocus", "--sync", box});
+    xdotool({"key", "Return"});
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^spawnmap$")).isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(refusing).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).filter(u"refused").size(), 0);
+    QCOMPARE(viewer.state(), QProcess::Running);
+    viewer.kill();
+    viewer.waitForFinished(5000);
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestXWindow::cleanupTestCase()
