@@ -27,6 +27,8 @@ private slots:
     void neverOverAnInputByAnotherName_data();
     void neverOverAnInputByAnotherName();
     void program();
+    void pictureFileNames_data();
+    void pictureFileNames();
 };
 
 // The exporter program. As a Windows program under Wine the test may stand on another drive
@@ -306,6 +308,27 @@ void TestExport::program()
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
     QCOMPARE(exporter.exitCode(), 0);
     QCOMPARE(exporter.readAllStandardOutput().trimmed(), QByteArray("spawnmap-export 1.0.0"));
+}
+
+void TestExport::pictureFileNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as it is") << QStringLiteral("Lobo gris   ( Total = 1 )") << QStringLiteral("Lobo gris   ( Total = 1 ).png");
+    QTest::newRow("letters kept") << QStringLiteral("Ñandú") << QStringLiteral("Ñandú.png");
+    QTest::newRow("what no name holds") << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j\tk") << QStringLiteral("a_b_c_d_e_f_g_h_i_j_k.png");
+    QTest::newRow("up the folders") << QStringLiteral("../../x") << QStringLiteral(".._.._x.png");
+    QTest::newRow("dots and blanks at the end") << QStringLiteral(" Rata. . ") << QStringLiteral("Rata.png");
+    QTest::newRow("a device's name") << QStringLiteral("con") << QStringLiteral("con_.png");
+    QTest::newRow("nothing left") << QStringLiteral(" .. ") << QStringLiteral("spawnmap.png");
+    QTest::newRow("no title") << QString() << QStringLiteral("spawnmap.png");
+}
+
+void TestExport::pictureFileNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(pictureFileName(title), name);
 }
 
 QTEST_MAIN(TestExport)

@@ -46,6 +46,8 @@ public:
     void setAccepting(std::function<bool()> accepting);
 
     const QString &serverName() const { return m_name; }
+    // How many launches asked and wait for their answer.
+    qsizetype waiting() const { return qsizetype(m_waiting.size()); }
 
 signals:
     // A launch handed its spawn over and was answered: graph.txt is to be read afresh.
