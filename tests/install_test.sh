@@ -7,9 +7,11 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/spawnmap" && test -x "$prefix/spawnmap-export"
 test -f "$prefix/LICENSE" && test -f "$prefix/licenses/dejavu-fonts.txt" && test -f "$prefix/licenses/libjpeg-turbo.txt"
-# The exporter draws without the window: it links no Qt Widgets.
-if ldd "$prefix/spawnmap-export" | grep -q 'libQt6Widgets'; then
-    echo "spawnmap-export links Qt Widgets"
+test -f "$prefix/spawnmap.ini.example"
+# The exporter draws without the window and hands nothing over: it links no Qt Widgets and
+# no Qt Network.
+if ldd "$prefix/spawnmap-export" | grep -qE 'libQt6(Widgets|Network)'; then
+    echo "spawnmap-export links Qt Widgets or Qt Network"
     exit 1
 fi
 printf 'Installed\r\nsin,10000,-20000\r\n' > "$prefix/graph.txt"

@@ -81,6 +81,8 @@ private slots:
     void unpackedAmongOtherFiles();
     void iconsAndManifest();
     void sourceZipBuilds();
+    void oneWindowForTheBrowsersLaunches();
+    void windowsOfTheirOwn();
     // Last: it changes the display's DPI of the Wine prefix, and sets it back.
     void scaledWindowAsOnLinux_data();
     void scaledWindowAsOnLinux();
@@ -103,6 +105,11 @@ private:
     QString linuxProgram(const QString &name) const { return QStringLiteral(LINUX_BUILD_DIR "/") + name; }
     // A folder with the viewer copied in beside graph.txt, as the browser lays it out.
     void layOut(const QTemporaryDir &folder, const QString &viewer, const QByteArray &graph);
+    // Starts the Windows viewer of `folder` as the browser does.
+    void startViewer(QProcess &viewer, const QTemporaryDir &folder);
+    // What Wine shows of the inner area of `window`, found by a red marker centred at inner
+    // (384, 256); null if it does not show within the wait.
+    static QImage innerArea(const QString &window);
 
     QDir m_windows;
     QString m_wine;
@@ -168,6 +175,33 @@ void TestWine::layOut(const QTemporaryDir &folder, const QString &viewer, const 
 {
     QVERIFY(QFile::copy(viewer, folder.filePath(QFileInfo(viewer).fileName())));
     writeFile(folder.filePath(QStringLiteral("graph.txt")), graph);
+}
+
+void TestWine::startViewer(QProcess &viewer, const QTemporaryDir &folder)
+{
+    viewer.setWorkingDirectory(folder.path());
+    viewer.start(m_wine, {folder.filePath(QStringLiteral("spawnmap.exe")), QStringLiteral("vornex2")});
+}
+
+QImage TestWine::innerArea(const QString &window)
+{
+    QImage inner;
+    [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
+        const QRect frame = xscreen::windowGeometry(window);
+        const QImage screen = xscreen::grab(frame).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y + 513 <= screen.height(); ++y)
+            for (int x = 0; x + 768 <= screen.width(); ++x) {
+                const QPoint centre(x + 384, y + 256);
+                if (isRed(screen.pixel(centre)) && isRed(screen.pixel(centre + QPoint(-6, 0)))
+                    && isRed(screen.pixel(centre + QPoint(6, 0))) && isRed(screen.pixel(centre + QPoint(0, -6)))
+                    && !isRed(screen.pixel(centre + QPoint(-8, 0))) && !isRed(screen.pixel(centre + QPoint(0, -8)))) {
+                    inner = screen.copy(QRect(x, y, 768, 513));
+                    return true;
+                }
+            }
+        return false;
+    }, 30000);
+    return inner;
 }
 
 void TestWine::launchMessage_data()
@@ -316,6 +350,107 @@ void TestWine::rightClickOpensTile()
     // And back.
     xdotool({"click", "3"});
     QTRY_VERIFY_WITH_TIMEOUT(isRed(grab().pixel(origin + QPoint(384 - 3, 256))), 10000);
+}
+
+void TestWine::oneWindowForTheBrowsersLaunches()
+{
+    // With OneWindow=true in spawnmap.ini, the Windows viewer takes the next launch's spawn:
+    // the launch ends with status 0 and the window shows the new spawn as a fresh start-up of
+    // it does. A file start-up refuses is reported in a box and changes nothing. Once the
+    // viewer is killed, two launches at once give one window.
+    QTemporaryDir folder;
+    layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine first\r\nTotal,1\r\nsin,30000,-10000\r\n");
+    writeFile(folder.filePath(QStringLiteral("spawnmap.ini")), "; as Notepad writes it\r\n[Viewer]\r\nOneWindow=true\r\n");
+    QProcess viewer;
+    startViewer(viewer, folder);
+    const auto stop = qScopeGuard([&] {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    });
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine first"}).section(u'\n', 0, 0);
+    QVERIFY(!window.isEmpty());
+
+    const QByteArray second = "Wine second\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,Segundo aviso\r\n";
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), second);
+    Run launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
+    QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"), 30000);
+    const QImage handedOver = innerArea(window);
+    QVERIFY(!handedOver.isNull());
+    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine "}), window);
+
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine bad\r\nsin,10,12abc\r\n");
+    launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
+    QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
+    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    QVERIFY(!box.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(viewer.readAllStandardError())
+                                 .contains(QStringLiteral("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number")),
+                             30000);
+    for (int attempt = 0; attempt < 6 && !xdotool({"search", "--onlyvisible", "--name", "^spawnmap$"}).isEmpty(); ++attempt) {
+        xdotool({"windowfocus", "--sync", box}, 5000);
+        xdotool({"key", "Return"});
+        [[maybe_unused]] const bool closed =
+            QTest::qWaitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^spawnmap$"}).isEmpty(); }, 5000);
+    }
+    QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"));
+    QCOMPARE(viewer.state(), QProcess::Running);
+
+    // A fresh start-up of the second spawn, in a folder of its own.
+    {
+        QTemporaryDir freshFolder;
+        layOut(freshFolder, windowsProgram(QStringLiteral("spawnmap.exe")), second);
+        QProcess fresh;
+        startViewer(fresh, freshFolder);
+        const auto stopFresh = qScopeGuard([&] {
+            fresh.kill();
+            fresh.waitForFinished(10000);
+        });
+        viewer.kill();
+        viewer.waitForFinished(10000);
+        const QString freshWindow =
+            xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine second"}).section(u'\n', 0, 0);
+        QVERIFY(!freshWindow.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(innerArea(freshWindow), handedOver, 30000);
+    }
+
+    // The killed viewer left nothing in the way; of two launches at once, one shows a window.
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine both\r\nTotal,1\r\nsin,10000,-20000\r\n");
+    QProcess launches[2];
+    for (QProcess &both : launches)
+        startViewer(both, folder);
+    const auto stopBoth = qScopeGuard([&] {
+        for (QProcess &both : launches) {
+            both.kill();
+            both.waitForFinished(10000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(launches[0].state() == QProcess::NotRunning || launches[1].state() == QProcess::NotRunning, 60000);
+    const QProcess &ended = launches[0].state() == QProcess::NotRunning ? launches[0] : launches[1];
+    QCOMPARE(ended.exitCode(), 0);
+    QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine both"}).isEmpty());
+    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine both"}).split(u'\n').size(), 1);
+}
+
+void TestWine::windowsOfTheirOwn()
+{
+    // Without the setting every launch has its window.
+    QTemporaryDir folder;
+    layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine own\r\nTotal,1\r\nsin,10000,-20000\r\n");
+    writeFile(folder.filePath(QStringLiteral("spawnmap.ini")), "[Viewer]\r\nOneWindow=false\r\n");
+    QProcess viewers[2];
+    const auto stop = qScopeGuard([&] {
+        for (QProcess &viewer : viewers) {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        }
+    });
+    for (QProcess &viewer : viewers) {
+        startViewer(viewer, folder);
+        QVERIFY(viewer.waitForStarted());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"search", "--onlyvisible", "--name", "^Wine own"}).split(u'\n', Qt::SkipEmptyParts).size(), 2,
+                              60000);
 }
 
 void TestWine::exporterAsOnLinux_data()
