@@ -26,6 +26,7 @@ private slots:
     void keysZoomAndReturn_data();
     void keysZoomAndReturn();
     void zoomBeforeFirstActivation();
+    void handedOverSpawnStartsAfresh();
 };
 
 void TestZoomView::zoomCorners_data()
@@ -413,6 +414,49 @@ void TestZoomView::zoomBeforeFirstActivation()
     QTest::keyClick(window(), Qt::Key_Right);
     QCOMPARE(w.HScroll2->value(), 10);
     QCOMPARE(w.Picture2->pos(), QPoint(-10, 0));
+}
+
+void TestZoomView::handedOverSpawnStartsAfresh()
+{
+    // A spawn handed over by a later launch, taken on a tile in the middle of a drag: the
+    // window is as a fresh start-up of that spawn leaves it, to the pixel, the tile let go of.
+    // Then a file start-up refuses: reported as start-up words it, and nothing changes.
+    open("First\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,primero y largo\r\n");
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1024, 1024));
+    QVERIFY(w.openTile(20, 17));
+    press(onWindow(w.Picture2, QPoint(300, 300)));
+    moveTo(onWindow(w.Picture2, QPoint(280, 290)));
+    QVERIFY(w.HScroll2->value() > 0);
+
+    const QByteArray second = "Second\r\nsin,11000,-19000\r\nany,4200,-21500,9800,-24800,16400,-23100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
+    m_f->writeGraph(second);
+    w.takeHandedOverSpawn();
+    QTRY_COMPARE(w.windowTitle(), QStringLiteral("Second"));
+    release(QPoint(200, 200));
+    FormFixture fresh;
+    QCOMPARE(fresh.load(second), 0);
+    fresh.form->move(w.pos());
+    fresh.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fresh.form.get()));
+    QCOMPARE(w.grab().toImage(), fresh.form->grab().toImage());
+    QCOMPARE(w.Picture1->image(), fresh.form->Picture1->image());
+    QVERIFY(w.Picture2->image().isNull());
+    QVERIFY(!w.Text1->isVisible());
+    QCOMPARE(w.Text2->text(), QStringLiteral("Zoom In ( click Derecho )"));
+    QCOMPARE(w.tileName(), QString());
+    QCOMPARE(w.state().Dragging, fresh.form->state().Dragging);
+    QCOMPARE(w.focusWidget(), w.HScroll1);
+    QVERIFY(m_f->reporter.errors.isEmpty());
+
+    const QImage before = w.grab().toImage();
+    m_f->writeGraph("Bad\r\nsin,10000,12abc\r\n");
+    w.takeHandedOverSpawn();
+    QTRY_COMPARE(m_f->reporter.errors,
+                 QStringList{QStringLiteral("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number")});
+    QCOMPARE(w.windowTitle(), QStringLiteral("Second"));
+    QCOMPARE(w.grab().toImage(), before);
+    QVERIFY(!w.isStopped());
 }
 
 QTEST_MAIN(TestZoomView)
