@@ -12,6 +12,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -66,21 +67,16 @@ WindowSharing::~WindowSharing() = default;
 LaunchClaim WindowSharing::claim()
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        switch (offer()) {
-        case Offer::Taken:
-            return LaunchClaim::HandedOver;
-        case Offer::Unanswered:
-            return LaunchClaim::Alone;
-        case Offer::Dropped:
-            continue;
-        case Offer::NoViewer:
-            break;
+        Offer offered = offer();
+        std::optional<QLockFile> lock;
+        if (offered == Offer::NoViewer) {
+            // No viewer: one launch at a time looks again and, still finding none, listens.
+            lock.emplace(m_lockPath);
+            if (!lock->tryLock(LockWait))
+                return LaunchClaim::Alone;
+            offered = offer();
         }
-        // No viewer: one launch at a time looks again and, still finding none, listens.
-        QLockFile lock(m_lockPath);
-        if (!lock.tryLock(LockWait))
-            return LaunchClaim::Alone;
-        switch (offer()) {
+        switch (offered) {
         case Offer::Taken:
             return LaunchClaim::HandedOver;
         case Offer::Unanswered:
