@@ -51,6 +51,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// Whether a visible window's title matches `pattern`.
+bool anyWindowNamed(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    search.waitForFinished(30000);
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 QImage tilePicture()
 {
     QImage tile(512, 512, QImage::Format_RGB32);
@@ -356,8 +365,9 @@ void TestWine::oneWindowForTheBrowsersLaunches()
 {
     // With OneWindow=true in spawnmap.ini, the Windows viewer takes the next launch's spawn:
     // the launch ends with status 0 and the window shows the new spawn as a fresh start-up of
-    // it does. A file start-up refuses is reported in a box and changes nothing. Once the
-    // viewer is killed, two launches at once give one window.
+    // it does. A file start-up refuses is reported in a box and changes nothing; a launch while
+    // that box is open does not wait for it. Once the viewer is killed, two launches at once
+    // give one window.
     QTemporaryDir folder;
     layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine first\r\nTotal,1\r\nsin,30000,-10000\r\n");
     writeFile(folder.filePath(QStringLiteral("spawnmap.ini")), "; as Notepad writes it\r\n[Viewer]\r\nOneWindow=true\r\n");
@@ -369,35 +379,39 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     });
     const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine first"}).section(u'\n', 0, 0);
     QVERIFY(!window.isEmpty());
-
-    const QByteArray second = "Wine second\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,Segundo aviso\r\n";
-    writeFile(folder.filePath(QStringLiteral("graph.txt")), second);
-    Run launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
-    QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"), 30000);
-    const QImage handedOver = innerArea(window);
-    QVERIFY(!handedOver.isNull());
-    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine "}), window);
+    const QString firstTitle = xdotool({"getwindowname", window});
 
     writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine bad\r\nsin,10,12abc\r\n");
-    launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
+    Run launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
     QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
     const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
     QVERIFY(!box.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(viewer.readAllStandardError())
                                  .contains(QStringLiteral("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number")),
                              30000);
-    for (int attempt = 0; attempt < 6 && !xdotool({"search", "--onlyvisible", "--name", "^spawnmap$"}).isEmpty(); ++attempt) {
+    QCOMPARE(xdotool({"getwindowname", window}), firstTitle);
+
+    const QByteArray second = "Wine second\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,Segundo aviso\r\n";
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), second);
+    launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
+    QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
+    QCOMPARE(xdotool({"getwindowname", window}), firstTitle);
+    for (int attempt = 0; attempt < 6 && anyWindowNamed(QStringLiteral("^spawnmap$")); ++attempt) {
         xdotool({"windowfocus", "--sync", box}, 5000);
         xdotool({"key", "Return"});
-        [[maybe_unused]] const bool closed =
-            QTest::qWaitFor([&] { return xdotool({"search", "--onlyvisible", "--name", "^spawnmap$"}).isEmpty(); }, 5000);
+        [[maybe_unused]] const bool closed = QTest::qWaitFor([] { return !anyWindowNamed(QStringLiteral("^spawnmap$")); }, 5000);
     }
-    QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"));
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"), 30000);
+    const QImage handedOver = innerArea(window);
+    QVERIFY(!handedOver.isNull());
+    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine "}), window);
     QCOMPARE(viewer.state(), QProcess::Running);
 
     // A fresh start-up of the second spawn, in a folder of its own.
     {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!anyWindowNamed(QStringLiteral("^Wine second")), 30000);
         QTemporaryDir freshFolder;
         layOut(freshFolder, windowsProgram(QStringLiteral("spawnmap.exe")), second);
         QProcess fresh;
@@ -406,8 +420,6 @@ void TestWine::oneWindowForTheBrowsersLaunches()
             fresh.kill();
             fresh.waitForFinished(10000);
         });
-        viewer.kill();
-        viewer.waitForFinished(10000);
         const QString freshWindow =
             xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine second"}).section(u'\n', 0, 0);
         QVERIFY(!freshWindow.isEmpty());
