@@ -51,13 +51,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Whether a visible window's title matches `pattern`.
-bool anyWindowNamed(const QString &pattern)
+// The visible windows whose title matches `pattern`.
+QStringList windowsNamed(const QString &pattern)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
     search.waitForFinished(30000);
-    return !search.readAllStandardOutput().trimmed().isEmpty();
+    return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool anyWindowNamed(const QString &pattern)
+{
+    return !windowsNamed(pattern).isEmpty();
 }
 
 QImage tilePicture()
@@ -386,9 +391,9 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
     const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
     QVERIFY(!box.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(viewer.readAllStandardError())
-                                 .contains(QStringLiteral("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number")),
-                             30000);
+    QByteArray printed;
+    QTRY_VERIFY2_WITH_TIMEOUT((printed += viewer.readAllStandardError()).contains("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number"),
+                              printed.constData(), 30000);
     QCOMPARE(xdotool({"getwindowname", window}), firstTitle);
 
     const QByteArray second = "Wine second\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,Segundo aviso\r\n";
@@ -404,7 +409,7 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"), 30000);
     const QImage handedOver = innerArea(window);
     QVERIFY(!handedOver.isNull());
-    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine "}), window);
+    QCOMPARE(windowsNamed(QStringLiteral("^Wine ")), QStringList{window});
     QCOMPARE(viewer.state(), QProcess::Running);
 
     // A fresh start-up of the second spawn, in a folder of its own.
@@ -441,7 +446,7 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     const QProcess &ended = launches[0].state() == QProcess::NotRunning ? launches[0] : launches[1];
     QCOMPARE(ended.exitCode(), 0);
     QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine both"}).isEmpty());
-    QCOMPARE(xdotool({"search", "--onlyvisible", "--name", "^Wine both"}).split(u'\n').size(), 1);
+    QCOMPARE(windowsNamed(QStringLiteral("^Wine both")).size(), 1);
 }
 
 void TestWine::windowsOfTheirOwn()
@@ -461,8 +466,7 @@ void TestWine::windowsOfTheirOwn()
         startViewer(viewer, folder);
         QVERIFY(viewer.waitForStarted());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({"search", "--onlyvisible", "--name", "^Wine own"}).split(u'\n', Qt::SkipEmptyParts).size(), 2,
-                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("^Wine own")).size(), 2, 60000);
 }
 
 void TestWine::exporterAsOnLinux_data()
