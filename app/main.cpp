@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <optional>
 
 int main(int argc, char *argv[])
@@ -16,30 +17,25 @@ int main(int argc, char *argv[])
     // the program name alone, so that no option of its own (-platform, -display, -reverse ...)
     // acts before that check or at all; tests choose the platform through the environment.
     const QStringList launchArgs = launchArguments(argc, argv);
-    // With one window chosen, a launch from the browser may only hand its spawn over.
-    const QString folder = programFolder();
-    const bool sharesWindow = startedByBrowser(launchArgs) && oneWindowChosen(folder);
-    // Otherwise the map is decoded while Qt, the window and its controls are set up; start-up
-    // takes it.
-    std::optional<WorldMapDecoding> worldMap;
-    if (!sharesWindow)
-        worldMap.emplace();
+    // The map is decoded while Qt, the window and its controls are set up; start-up takes it.
+    WorldMapDecoding worldMap;
     prepareViewerPlatform();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
+    // With one window chosen, a launch from the browser may only hand its spawn over. It then
+    // ends at once: nothing of it is written or shown, and the map's decoding need not finish.
     std::optional<WindowSharing> sharing;
-    if (sharesWindow) {
-        sharing.emplace(folder);
+    if (startedByBrowser(launchArgs) && oneWindowChosen(QCoreApplication::applicationDirPath())) {
+        sharing.emplace(QCoreApplication::applicationDirPath());
         if (sharing->claim() == LaunchClaim::HandedOver)
-            return 0;
-        worldMap.emplace();
+            std::_Exit(0);
     }
     MessageBoxReporter reporter;
     Form1 form(launchArgs, spawnFileBesideProgram(), reporter);
     reporter.setParent(&form);
-    if (const int status = form.Form_Load([&] { return worldMap->take(); }))
+    if (const int status = form.Form_Load([&] { return worldMap.take(); }))
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);

@@ -10,8 +10,6 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shellapi.h>
-
-#include <string>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,24 +186,6 @@ void releaseFilePages([[maybe_unused]] const uchar *data, [[maybe_unused]] qint6
     const uintptr_t end = (start + uintptr_t(size)) & ~(page - 1);
     if (end > first)
         madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
-#endif
-}
-
-QString programFolder()
-{
-#ifdef Q_OS_WIN
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return QFileInfo(QString::fromStdWString(path)).absolutePath();
-#else
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 #endif
 }
 

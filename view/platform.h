@@ -47,9 +47,6 @@ QImage preparedPicture(QSize size, QImage::Format format);
 // system has no such means.
 void releaseFilePages(const uchar *data, qint64 size);
 
-// The folder the running program's file is in, before the application object exists.
-QString programFolder();
-
 // What tells apart the viewers that a launch may be handed to: program folder `folder` as the
 // file system knows it (whatever letter case, links or short names name it), the user and the
 // desktop session. Empty when the folder cannot be found.
