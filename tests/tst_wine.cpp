@@ -375,7 +375,9 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     // give one window.
     QTemporaryDir folder;
     layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine first\r\nTotal,1\r\nsin,30000,-10000\r\n");
-    writeFile(folder.filePath(QStringLiteral("spawnmap.ini")), "; as Notepad writes it\r\n[Viewer]\r\nOneWindow=true\r\n");
+    // The zip's example, copied beside the program as its comments say.
+    QVERIFY(QFile::copy(m_windows.filePath(QStringLiteral("spawnmap/spawnmap.ini.example")),
+                        folder.filePath(QStringLiteral("spawnmap.ini"))));
     QProcess viewer;
     startViewer(viewer, folder);
     const auto stop = qScopeGuard([&] {
@@ -597,6 +599,12 @@ void TestWine::packageTextAsWindowsReadsIt()
     const QString readme = text(QStringLiteral("README.txt"));
     QVERIFY(readme.contains(QLatin1String("command-line")));
     QVERIFY(readme.contains(QLatin1String("address bar")));
+    // The settings example: Windows text, every line but the setting itself a comment.
+    const QString settings = text(QStringLiteral("spawnmap.ini.example"));
+    QVERIFY(!settings.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+    QStringList active = settings.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    active.removeIf([](const QString &line) { return line.startsWith(u';'); });
+    QCOMPARE(active, (QStringList{"[Viewer]", "OneWindow=true"}));
     // The Qt recipe: named as the Debian script it is, in Windows text.
     QCOMPARE(QDir(own.filePath(QStringLiteral("qt-build"))).entryList(QDir::Files),
              (QStringList{"build-qt-windows.sh", "mingw-w64-x86_64.cmake"}));

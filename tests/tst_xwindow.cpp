@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1091,6 +1092,28 @@ QString windowName(const QString &window)
     return xdotool({"getwindowname", window});
 }
 
+// The first visible window whose title matches `pattern`, once there is one; empty if none
+// comes. Asked again and again, as a window going away meanwhile fails one asking.
+QString awaitWindow(const QString &pattern)
+{
+    QString found;
+    [[maybe_unused]] const bool came = QTest::qWaitFor([&] { return !(found = windowsNamed(pattern).value(0)).isEmpty(); }, 30000);
+    return found;
+}
+
+// Presses Enter in box `box` until it closes; false if it stays. Keys that come before the
+// viewer has heard that the box has the focus go to the window it blocks, and are lost.
+bool closeBox(const QString &box)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", "Return"});
+        if (QTest::qWaitFor([&] { return !windowsNamed(QStringLiteral("^spawnmap$")).contains(box); }, 10000))
+            return true;
+    }
+    return false;
+}
+
 constexpr char OneWindow[] = "[Viewer]\r\nOneWindow=true\r\n";
 constexpr char SecondSpawn[] = "Second spawn\r\nTotal,1\r\nsin,11000,-19000\r\nComentario,Segundo aviso\r\n";
 const QString SecondTitle = QStringLiteral("Second spawn   ( Total = 1 )");
@@ -1172,7 +1195,7 @@ void TestXWindow::oneWindowKeepsItsSpawnOnABadFile()
 
     writeGraph(folder, "Bad spawn\r\nsin,10000,x\r\n");
     QCOMPARE(launchToEnd(folder), 0);
-    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    const QString box = awaitWindow(QStringLiteral("^spawnmap$"));
     QVERIFY(!box.isEmpty());
     QByteArray printed;
     QTRY_VERIFY2((printed += first.readAllStandardError())
@@ -1193,8 +1216,7 @@ void TestXWindow::oneWindowKeepsItsSpawnOnABadFile()
     writeGraph(folder, SecondSpawn);
     QCOMPARE(launchToEnd(folder), 0);
     QCOMPARE(windowName(window), QStringLiteral("Kept spawn   ( Total = 1 )"));
-    xdotool({"windowfocus", "--sync", box});
-    xdotool({"key", "Return"});
+    QVERIFY(closeBox(box));
     QTRY_COMPARE(windowName(window), SecondTitle);
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
@@ -1329,14 +1351,23 @@ void TestXWindow::saveWithDialog(const QString &window, const QString &path)
 {
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "ctrl+s"});
-    const QString dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save picture$"}).section(u'\n', 0, 0);
+    const QString dialog = awaitWindow(QStringLiteral("^Save picture$"));
     QVERIFY(!dialog.isEmpty());
-    xdotool({"windowfocus", "--sync", dialog});
-    // The file name field has the focus, with the name offered selected.
-    xdotool({"key", "ctrl+a"});
-    xdotool({"type", "--delay", "20", path});
-    xdotool({"key", "Return"});
-    QTRY_VERIFY(windowsNamed(QStringLiteral("^Save picture$")).isEmpty());
+    // The path is pasted whole: typed, the file name field's completion list would open midway
+    // and take the keys after it. Keys that come before the viewer has heard that the dialog
+    // has the focus go to its window, which the dialog blocks, and are lost: then again.
+    QGuiApplication::clipboard()->setText(path);
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        xdotool({"windowfocus", "--sync", dialog});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"key", "ctrl+v"});
+        xdotool({"key", "Return"});
+        closed = QTest::qWaitFor([] { return windowsNamed(QStringLiteral("^Save picture$")).isEmpty(); }, 10000);
+    }
+    if (!closed)
+        xscreen::grab(xscreen::windowGeometry(dialog)).save(QStringLiteral("save-dialog.png"));
+    QVERIFY2(closed, "the save dialog stayed open: save-dialog.png shows it");
 }
 
 void TestXWindow::saveWritesWhatTheExporterWrites()
@@ -1389,33 +1420,45 @@ void TestXWindow::saveWritesWhatTheExporterWrites()
 
 void TestXWindow::saveIntoAFolderThatRefuses()
 {
-    // A folder that cannot be written: the error box names the file, and no file is left.
+    // A folder that cannot be written: the error box names the file, no file is left, and the
+    // viewer goes on.
+    QTemporaryDir locked;
+    QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = [&] {
+        QFile probe(locked.filePath(QStringLiteral("probe")));
+        const bool written = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        return written;
+    };
+    // Whoever may write anywhere is kept out by the folder's immutable attribute.
+    bool immutable = false;
+    const auto unlock = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", locked.path()});
+        QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (writable())
+        immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", locked.path()}) == 0;
+    if (writable())
+        QSKIP("no folder this user cannot write in: needs chattr on a file system that keeps its attributes");
     QTemporaryDir folder;
     QProcess viewer;
     const QString window = startViewer(folder, viewer, "Refused save\r\nsin,10000,-20000\r\n", QStringLiteral("^Refused save"));
     QVERIFY(!window.isEmpty());
-    QTemporaryDir locked;
-    QVERIFY(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
-    // Whoever may write anywhere writes there all the same: /proc refuses every new file.
-    QFile probe(locked.filePath(QStringLiteral("probe")));
-    const QString refusing = probe.open(QIODevice::WriteOnly) ? QStringLiteral("/proc") : locked.path();
-    probe.remove();
+    const QString refusing = locked.path();
     const QString path = QDir(refusing).filePath(QStringLiteral("refused.png"));
     saveWithDialog(window, path);
-    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    const QString box = awaitWindow(QStringLiteral("^spawnmap$"));
     QVERIFY(!box.isEmpty());
     QByteArray printed;
     QTRY_VERIFY((printed += viewer.readAllStandardError()).contains("cannot be written"));
     QVERIFY2(printed.contains(QFile::encodeName(path)), printed.constData());
-    xdotool({"windowfocus", "--sync", box});
-    xdotool({"key", "Return"});
-    QTRY_VERIFY(windowsNamed(QStringLiteral("^spawnmap$")).isEmpty());
+    QVERIFY(closeBox(box));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(refusing).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).filter(u"refused").size(), 0);
     QCOMPARE(viewer.state(), QProcess::Running);
     viewer.kill();
     viewer.waitForFinished(5000);
-    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestXWindow::cleanupTestCase()
