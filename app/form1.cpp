@@ -129,7 +129,7 @@ int Form1::showSpawn(const SpawnReading &spawn)
 
 void Form1::applyStartup(const StartupResult &result)
 {
-    m_spawnTitle = result.caption.value_or(QString());
+    m_spawnTitle = result.title;
     if (result.caption)
         setWindowTitle(literalTitle(*result.caption));
     if (result.mapShown) {
@@ -460,7 +460,6 @@ void Form1::showHandedOverSpawn()
     Picture2->setPicture(QImage());
     m_tileName.clear();
     m_tileFile.clear();
-    m_spawnTitle.clear();
     m_state = state;
     showSpawn(spawn);
     // The browser's user asked for this spawn: the window comes to the front with it.

@@ -77,7 +77,7 @@ public:
     bool isStopped() const { return m_stopped; }
     // Whether a zoom waits for its tile's picture.
     bool isZooming() const { return m_zooming; }
-    // The spawn's title as its file gives it; empty for an empty file.
+    // The spawn's title, as the first line of its file gives it; empty for an empty file.
     const QString &spawnTitle() const { return m_spawnTitle; }
     // The open tile's picture file; empty on the map.
     const QString &tileFile() const { return m_tileFile; }

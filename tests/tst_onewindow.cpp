@@ -85,12 +85,12 @@ void TestOneWindow::launchWaitsForTheViewerToTakeIt()
     WindowSharing viewer(folder.path());
     QCOMPARE(viewer.claim(), LaunchClaim::Listening);
     QSignalSpy handedOver(&viewer, &WindowSharing::spawnHandedOver);
+    bool ready = false;
     {
         Launch launch(folder.path());
         // Greeted, it asks, and waits for the answer while the viewer is not ready.
         QTRY_COMPARE(viewer.waiting(), 1);
         QVERIFY(!launch.done());
-        bool ready = false;
         viewer.setAccepting([&] { return ready; });
         QCOMPARE(viewer.waiting(), 1);
         QCOMPARE(handedOver.count(), 0);

@@ -184,7 +184,8 @@ private:
     // Launches the viewer of `folder` as the browser does and waits for it to end; its status,
     // -1 if it did not end.
     static int launchToEnd(QTemporaryDir &folder, QByteArray *printed = nullptr);
-    // Saves the focused viewer's picture with Ctrl+S, choosing `path` in its save dialog.
+    // Saves the viewer's picture with Ctrl+S, choosing `path` in its save dialog, or what the
+    // dialog offers when `path` is empty.
     void saveWithDialog(const QString &window, const QString &path);
 
     QTemporaryDir m_folder;
@@ -1356,12 +1357,15 @@ void TestXWindow::saveWithDialog(const QString &window, const QString &path)
     // The path is pasted whole: typed, the file name field's completion list would open midway
     // and take the keys after it. Keys that come before the viewer has heard that the dialog
     // has the focus go to its window, which the dialog blocks, and are lost: then again.
-    QGuiApplication::clipboard()->setText(path);
+    if (!path.isEmpty())
+        QGuiApplication::clipboard()->setText(path);
     bool closed = false;
     for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
         xdotool({"windowfocus", "--sync", dialog});
-        xdotool({"key", "ctrl+a"});
-        xdotool({"key", "ctrl+v"});
+        if (!path.isEmpty()) {
+            xdotool({"key", "ctrl+a"});
+            xdotool({"key", "ctrl+v"});
+        }
         xdotool({"key", "Return"});
         closed = QTest::qWaitFor([] { return windowsNamed(QStringLiteral("^Save picture$")).isEmpty(); }, 10000);
     }
@@ -1373,9 +1377,15 @@ void TestXWindow::saveWithDialog(const QString &window, const QString &path)
 void TestXWindow::saveWritesWhatTheExporterWrites()
 {
     // Ctrl+S on the map, then on a tile: the file is the one spawnmap-export writes, byte for
-    // byte, whatever part of the picture shows.
-    QTemporaryDir folder;
+    // byte, whatever part of the picture shows. The dialog offers the spawn's title in the
+    // pictures folder, then the folder chosen last.
+    QTemporaryDir folder, home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     QProcess viewer;
+    viewer.setProcessEnvironment(environment);
     QPoint origin;
     const QString window = startViewer(folder, viewer, "Save test\r\nTotal,1\r\nsin,10000,-20000\r\n",
                                        QStringLiteral("^Save test"), {QStringLiteral("vornex2")}, &origin);
@@ -1395,10 +1405,14 @@ void TestXWindow::saveWritesWhatTheExporterWrites()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
 
-    saveWithDialog(window, pictures.filePath(QStringLiteral("saved map.png")));
-    QTRY_VERIFY(QFile::exists(pictures.filePath(QStringLiteral("saved map.png"))));
     const QByteArray map = exported({});
     QVERIFY(!map.isEmpty());
+    saveWithDialog(window, QString());
+    const QString offered = QDir(home.path()).filePath(QStringLiteral("Pictures/Save test.png"));
+    QTRY_VERIFY(QFile::exists(offered));
+    QCOMPARE(saved(offered), map);
+    saveWithDialog(window, pictures.filePath(QStringLiteral("saved map.png")));
+    QTRY_VERIFY(QFile::exists(pictures.filePath(QStringLiteral("saved map.png"))));
     QCOMPARE(saved(pictures.filePath(QStringLiteral("saved map.png"))), map);
 
     pointerAt(origin + QPoint(384, 256));
@@ -1411,7 +1425,6 @@ void TestXWindow::saveWritesWhatTheExporterWrites()
     const QByteArray tile = exported({"--tile", "20_17", "--maps", folder.filePath("maps")});
     QVERIFY(!tile.isEmpty());
     QCOMPARE(saved(pictures.filePath(QStringLiteral("saved tile.png"))), tile);
-    QVERIFY(pictures.filePath("saved tile.png") != pictures.filePath("saved map.png"));
     const QByteArray printed = printedBy(viewer);
     QVERIFY2(printed.isEmpty(), printed.constData());
     viewer.kill();

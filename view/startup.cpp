@@ -102,6 +102,7 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
     while (file.readLine(line)) {
         if (!titleDone) {
             result.caption = line;
+            result.title = line;
             titleDone = true;
             continue;
         }

@@ -16,6 +16,7 @@ class Canvas;
 // What start-up leaves for the window to show. Everything is in window pixels.
 struct StartupResult {
     std::optional<QString> caption;     // unset: the file was empty, the design caption stays
+    QString title;                      // the spawn's title, the caption's first part
     bool mapShown = false;              // the first record after the title was reached
     qint16 hScrollMax = 0;
     qint16 vScrollMax = 0;
