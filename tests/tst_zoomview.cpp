@@ -423,6 +423,8 @@ void TestZoomView::handedOverSpawnStartsAfresh()
     // Then a file start-up refuses: reported as start-up words it, and nothing changes.
     open("First\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,primero y largo\r\n");
     Form1 &w = *m_f->form;
+    // The system's pointer stays over the map, where it lights up no control of either window.
+    QCursor::setPos(w.mapToGlobal(QPoint(100, 100)));
     writeTile(QStringLiteral("20_17"), QSize(1024, 1024));
     QVERIFY(w.openTile(20, 17));
     press(onWindow(w.Picture2, QPoint(300, 300)));
@@ -434,12 +436,16 @@ void TestZoomView::handedOverSpawnStartsAfresh()
     w.takeHandedOverSpawn();
     QTRY_COMPARE(w.windowTitle(), QStringLiteral("Second"));
     release(QPoint(200, 200));
+    // Each grabbed as the active window, as a style may paint an inactive one otherwise.
+    const QImage handedOver = w.grab().toImage();
+    const bool active = w.isActiveWindow();
     FormFixture fresh;
     QCOMPARE(fresh.load(second), 0);
     fresh.form->move(w.pos());
     fresh.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(fresh.form.get()));
-    QCOMPARE(w.grab().toImage(), fresh.form->grab().toImage());
+    QTRY_COMPARE(fresh.form->isActiveWindow(), active);
+    QCOMPARE(fresh.form->grab().toImage(), handedOver);
     QCOMPARE(w.Picture1->image(), fresh.form->Picture1->image());
     QVERIFY(w.Picture2->image().isNull());
     QVERIFY(!w.Text1->isVisible());
