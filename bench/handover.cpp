@@ -169,6 +169,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "spawnmap-handover-probe: cannot lay out %s\n", qPrintable(folder.path()));
         return 1;
     }
+    // The socket goes into the probe's folder, and with it once the viewer is killed.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
     QProcess viewer;
     viewer.setWorkingDirectory(folder.path());
     viewer.start(viewerPath, {QStringLiteral("vornex2")});

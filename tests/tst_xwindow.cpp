@@ -189,6 +189,9 @@ private:
     void saveWithDialog(const QString &window, const QString &path);
 
     QTemporaryDir m_folder;
+    // The viewers' runtime folder, where one window's sockets go: those of viewers the tests
+    // kill go with it.
+    QTemporaryDir m_runtime;
     QProcess m_viewer;
     QPoint m_origin;   // screen position of the window's inner area
 };
@@ -199,6 +202,8 @@ void TestXWindow::initTestCase()
         QSKIP("needs an X display (run under xvfb-run)");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("needs xdotool");
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     // The viewer reads graph.txt beside itself and tiles from maps/ of its working folder.
     const QString viewer = m_folder.filePath(QStringLiteral("spawnmap"));
     QVERIFY(QFile::copy(QStringLiteral(VIEWER_PATH), viewer));
@@ -1378,7 +1383,8 @@ void TestXWindow::saveWritesWhatTheExporterWrites()
 {
     // Ctrl+S on the map, then on a tile: the file is the one spawnmap-export writes, byte for
     // byte, whatever part of the picture shows. The dialog offers the spawn's title in the
-    // pictures folder, then the folder chosen last.
+    // pictures folder, then the folder chosen last. Qt's save dialog keeps its history in the
+    // home folder's settings: a home of the test's.
     QTemporaryDir folder, home;
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1454,8 +1460,13 @@ void TestXWindow::saveIntoAFolderThatRefuses()
         immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", locked.path()}) == 0;
     if (writable())
         QSKIP("no folder this user cannot write in: needs chattr on a file system that keeps its attributes");
-    QTemporaryDir folder;
+    QTemporaryDir folder, home;
     QProcess viewer;
+    // Qt's save dialog keeps its history in the home folder's settings: a home of the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    viewer.setProcessEnvironment(environment);
     const QString window = startViewer(folder, viewer, "Refused save\r\nsin,10000,-20000\r\n", QStringLiteral("^Refused save"));
     QVERIFY(!window.isEmpty());
     const QString refusing = locked.path();
