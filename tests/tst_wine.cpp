@@ -32,6 +32,7 @@
 #include <vector>
 
 using xscreen::isRed;
+using xscreen::windowsNamed;
 using xscreen::xdotool;
 
 namespace {
@@ -49,20 +50,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-// The visible windows whose title matches `pattern`.
-QStringList windowsNamed(const QString &pattern)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    search.waitForFinished(30000);
-    return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-bool anyWindowNamed(const QString &pattern)
-{
-    return !windowsNamed(pattern).isEmpty();
 }
 
 QImage tilePicture()
@@ -403,10 +390,10 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
     QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
     QCOMPARE(xdotool({"getwindowname", window}), firstTitle);
-    for (int attempt = 0; attempt < 6 && anyWindowNamed(QStringLiteral("^spawnmap$")); ++attempt) {
+    for (int attempt = 0; attempt < 6 && !windowsNamed(QStringLiteral("^spawnmap$")).isEmpty(); ++attempt) {
         xdotool({"windowfocus", "--sync", box}, 5000);
         xdotool({"key", "Return"});
-        [[maybe_unused]] const bool closed = QTest::qWaitFor([] { return !anyWindowNamed(QStringLiteral("^spawnmap$")); }, 5000);
+        [[maybe_unused]] const bool closed = QTest::qWaitFor([] { return windowsNamed(QStringLiteral("^spawnmap$")).isEmpty(); }, 5000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine second   ( Total = 1 )"), 30000);
     const QImage handedOver = innerArea(window);
@@ -418,7 +405,7 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     {
         viewer.kill();
         viewer.waitForFinished(10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!anyWindowNamed(QStringLiteral("^Wine second")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("^Wine second")).isEmpty(), 30000);
         QTemporaryDir freshFolder;
         layOut(freshFolder, windowsProgram(QStringLiteral("spawnmap.exe")), second);
         QProcess fresh;

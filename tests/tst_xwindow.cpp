@@ -28,6 +28,7 @@
 #include <cstdlib>
 
 using xscreen::pixelAt;
+using xscreen::windowsNamed;
 using xscreen::xdotool;
 
 namespace {
@@ -184,6 +185,9 @@ private:
     // Launches the viewer of `folder` as the browser does and waits for it to end; its status,
     // -1 if it did not end.
     static int launchToEnd(QTemporaryDir &folder, QByteArray *printed = nullptr);
+    // `folder` laid out as startViewer() does it, with one window chosen, and its viewer, on a
+    // spawn titled `title`, killed: its socket is left behind. False if the viewer did not show.
+    bool layOutKilled(QTemporaryDir &folder, const QByteArray &title);
     // Saves the viewer's picture with Ctrl+S, choosing `path` in its save dialog, or what the
     // dialog offers when `path` is empty.
     void saveWithDialog(const QString &window, const QString &path);
@@ -1084,15 +1088,6 @@ void writeGraph(QTemporaryDir &folder, const QByteArray &graph)
     file.write(graph);
 }
 
-// The visible windows whose title matches `pattern`.
-QStringList windowsNamed(const QString &pattern)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    search.waitForFinished(30000);
-    return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
 QString windowName(const QString &window)
 {
     return xdotool({"getwindowname", window});
@@ -1252,18 +1247,23 @@ void TestXWindow::oneWindowGivesUpAZoom()
     first.waitForFinished(5000);
 }
 
+bool TestXWindow::layOutKilled(QTemporaryDir &folder, const QByteArray &title)
+{
+    writeSettings(folder, OneWindow);
+    QProcess killed;
+    const QString pattern = QLatin1Char('^') + QLatin1String(title);
+    if (startViewer(folder, killed, title + "\r\nTotal,1\r\nsin,10000,-20000\r\n", pattern).isEmpty())
+        return false;
+    killed.kill();
+    return killed.waitForFinished(5000) && QTest::qWaitFor([&] { return windowsNamed(pattern).isEmpty(); });
+}
+
 void TestXWindow::oneWindowForLaunchesAtOnce()
 {
     // Two launches at the same instant and no viewer running: one window; the other launch
     // ends with status 0.
     QTemporaryDir folder;
-    writeSettings(folder, OneWindow);
-    QProcess nothing;
-    QVERIFY(!startViewer(folder, nothing, "Both at once\r\nTotal,1\r\nsin,10000,-20000\r\n", QStringLiteral("^Both at once"),
-                         {QStringLiteral("vornex2")}).isEmpty());
-    nothing.kill();
-    nothing.waitForFinished(5000);
-    QTRY_VERIFY(windowsNamed(QStringLiteral("^Both at once")).isEmpty());
+    QVERIFY(layOutKilled(folder, "Both at once"));
 
     QProcess launches[2];
     for (QProcess &launch : launches) {
@@ -1288,13 +1288,7 @@ void TestXWindow::oneWindowAfterAKilledViewer()
     // A viewer killed leaves its socket behind: the next launch starts a window of its own all
     // the same, and takes the launches after it.
     QTemporaryDir folder;
-    writeSettings(folder, OneWindow);
-    QProcess killed;
-    QVERIFY(!startViewer(folder, killed, "Killed spawn\r\nsin,10000,-20000\r\n", QStringLiteral("^Killed spawn"),
-                         {QStringLiteral("vornex2")}).isEmpty());
-    killed.kill();
-    QVERIFY(killed.waitForFinished(5000));
-    QTRY_VERIFY(windowsNamed(QStringLiteral("^Killed spawn")).isEmpty());
+    QVERIFY(layOutKilled(folder, "Killed spawn"));
 
     writeGraph(folder, "Next spawn\r\nsin,10000,-20000\r\n");
     QProcess next;

@@ -24,6 +24,15 @@ inline QString xdotool(const QStringList &arguments, int timeout = 30000)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// The visible windows whose title matches `pattern` (a regular expression); none is no error.
+inline QStringList windowsNamed(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    search.waitForFinished(30000);
+    return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // Where X window `id` stands on the screen, and its size, in screen pixels.
 inline QRect windowGeometry(const QString &id)
 {
