@@ -6,7 +6,7 @@
 #include "reporter.h"
 #include "saving.h"
 #include "scrollbar.h"
-#include "sharing.h"
+#include "copying.h"
 #include "view/dragrules.h"
 #include "view/windowdesign.h"
 #include "zoomwait.h"
@@ -92,7 +92,7 @@ void Form1::connectHandlers()
             returnToOverview();
     });
     // Copying the view and the pointer's world position, and the panes' tooltips.
-    new Sharing(*this);
+    new Copying(*this);
     // Saving the shown pane's picture.
     new Saving(*this);
 }
@@ -111,15 +111,17 @@ int Form1::Form_Load(const WorldMapSource &worldMap)
 
 int Form1::showSpawn(const SpawnReading &spawn)
 {
-    if (spawn.status == 2) {
+    switch (spawn.outcome) {
+    case SpawnOutcome::NotFromBrowser:
         m_reporter.launchMessage(launchMessageText());
-        return 2;
-    }
-    if (spawn.status == 1) {
+        return exitStatus(spawn.outcome);
+    case SpawnOutcome::Refused:
         m_reporter.error(spawn.report);
-        return 1;
+        return exitStatus(spawn.outcome);
+    case SpawnOutcome::Read:
+        break;
     }
-    Picture1->addShapes(spawn.shapes.shapes);
+    Picture1->addShapes(spawn.shapes.kept);
     applyStartup(spawn.result);
     // Set now, not when the window is first activated: a zoom before that hands it on to the
     // tile's bar, so the keys pan what is shown.
@@ -269,7 +271,7 @@ QPoint Form1::pointedAt() const
 
 PicturePane *Form1::shownPane() const
 {
-    // As the window shows it, or will once shown: the exporter copies from a window never shown.
+    // As the window shows it, or will once shown: a test may copy from a window not yet shown.
     if (Picture2->isVisibleTo(this))
         return Picture2;
     return Picture1->isVisibleTo(this) ? Picture1 : nullptr;
@@ -450,7 +452,7 @@ void Form1::showHandedOverSpawn()
     // The spawn shown stays until the new one is read whole.
     WindowState state;
     const SpawnReading spawn = readSpawn(state, m_arguments, graphPath());
-    if (spawn.status != 0) {
+    if (spawn.outcome != SpawnOutcome::Read) {
         m_reporter.error(spawn.report);
         return;
     }

@@ -38,12 +38,12 @@ public:
     Form1(QStringList arguments, QString graphPath, Reporter &reporter, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up, as the viewer, the exporter, the tests and the benchmark all run it: the spawn
-    // is read while the map may still be decoding; then the map is taken from `worldMap`, and
-    // its own error reported first; then the launch message or the spawn's error is reported,
-    // or the spawn is drawn on the map and applied to the window. 0: the window is ready to
-    // show; 2: the launch message was shown; 1: an error was reported. The window must not be
-    // shown unless it returns 0.
+    // Start-up, as the viewer, the window tests and the benchmark all run it: the spawn is read
+    // while the map may still be decoding; then the map is taken from `worldMap`, and its own
+    // error reported first; then the launch message or the spawn's error is reported, or the
+    // spawn is drawn on the map and applied to the window. Returns the exit status of what the
+    // reading came to (`exitStatus`): 0, the window is ready to show; 2, the launch message was
+    // shown; 1, an error was reported. The window must not be shown unless it returns 0.
     int Form_Load(const WorldMapSource &worldMap);
 
     // Event handlers, called by the controls; public so that the program's tools reuse them.

@@ -1,10 +1,10 @@
 #include "form1.h"
-#include "view/onewindow.h"
-#include "view/platform.h"
+#include "launch/launchhandover.h"
+#include "platform/platform.h"
 #include "reporter.h"
 #include "view/startup.h"
 #include "toolhooks.h"
-#include "view/worldmap.h"
+#include "decode/worldmap.h"
 
 #include <QApplication>
 
@@ -26,10 +26,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("spawnmap"));
     // With one window chosen, a launch from the browser may only hand its spawn over. It then
     // ends at once: nothing of it is written or shown, and the map's decoding need not finish.
-    std::optional<WindowSharing> sharing;
+    std::optional<LaunchHandOver> handOver;
     if (startedByBrowser(launchArgs) && oneWindowChosen(QCoreApplication::applicationDirPath())) {
-        sharing.emplace(QCoreApplication::applicationDirPath());
-        if (sharing->claim() == LaunchClaim::HandedOver)
+        handOver.emplace(QCoreApplication::applicationDirPath());
+        if (handOver->claim() == LaunchClaim::HandedOver)
             std::_Exit(0);
     }
     MessageBoxReporter reporter;
@@ -40,9 +40,9 @@ int main(int argc, char *argv[])
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);
     form.show();
-    if (sharing) {
-        QObject::connect(&*sharing, &WindowSharing::spawnHandedOver, &form, &Form1::takeHandedOverSpawn);
-        sharing->setAccepting([&form] { return !form.isStopped(); });
+    if (handOver) {
+        QObject::connect(&*handOver, &LaunchHandOver::spawnHandedOver, &form, &Form1::takeHandedOverSpawn);
+        handOver->setAccepting([&form] { return !form.isStopped(); });
     }
     return app.exec();
 }

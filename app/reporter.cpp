@@ -1,6 +1,6 @@
 #include "reporter.h"
 
-#include "view/platform.h"
+#include "platform/platform.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "toolhooks.h"
 
 #include "form1.h"
-#include "view/platform.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "zoomwait.h"
 
-#include "view/tilepicture.h"
+#include "decode/tilepicture.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

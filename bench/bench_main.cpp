@@ -8,7 +8,7 @@
 #include "app/reporter.h"
 #include "view/tilezoom.h"
 #include "view/windowdesign.h"
-#include "view/worldmap.h"
+#include "decode/worldmap.h"
 #include "spawn/spawnfile.h"
 
 #include <QApplication>

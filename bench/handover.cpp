@@ -7,7 +7,7 @@
 // program of the same build that starts and ends without Qt (spawnmap-export --version).
 //
 //   spawnmap-handover-probe [--runs=N]
-#include "view/onewindow.h"
+#include "launch/launchhandover.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // as that window's first frame is painted, the way the viewer does under
 // SPAWNMAP_QUIT_ON_FIRST_PAINT.
 #include "view/windowdesign.h"
-#include "view/worldmap.h"
+#include "decode/worldmap.h"
 
 #include <QApplication>
 #include <QImage>

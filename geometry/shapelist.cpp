@@ -17,7 +17,7 @@ ShapeList::ShapeList(QSize size)
 void ShapeList::keep(const PaneShape &shape)
 {
     if (m_near.isNull() || shape.bounds().intersects(m_near))
-        shapes.push_back(shape);
+        kept.push_back(shape);
 }
 
 void ShapeList::drawLine(QPoint from, QPoint to, int colour)

@@ -36,7 +36,7 @@ public:
     void drawCircle(QPoint centre, int radius, int colour) override;
     void beginMarker(QPoint centre) override;
     void endMarker() override;
-    std::vector<PaneShape> shapes;
+    std::vector<PaneShape> kept;   // in the order drawn
 
 private:
     void keep(const PaneShape &shape);

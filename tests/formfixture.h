@@ -2,7 +2,7 @@
 
 #include "app/form1.h"
 #include "app/reporter.h"
-#include "view/worldmap.h"
+#include "decode/worldmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // wheel. CTest runs the scrolling and the caret on scaled screens too.
 #include "app/commentbox.h"
 #include "app/picturepane.h"
-#include "app/sharing.h"
+#include "app/copying.h"
 #include "formfixture.h"
 
 #include <QAbstractEventDispatcher>

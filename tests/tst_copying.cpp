@@ -1,4 +1,4 @@
-// Sharing a spawn: Ctrl+C copies the view or the comment's selected text, Ctrl+Shift+C the
+// Copying a spawn: Ctrl+C copies the view or the comment's selected text, Ctrl+Shift+C the
 // world position, and the tooltip names the position and the region under the pointer.
 #include "windowtest.h"
 

@@ -1,6 +1,6 @@
 #include "spawn/spawnerror.h"
 #include "view/exporter.h"
-#include "view/worldmap.h"
+#include "decode/worldmap.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/commentbox.h"
 #include "app/picturepane.h"
-#include "app/sharing.h"
+#include "app/copying.h"
 #include "view/windowdesign.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"

@@ -45,7 +45,7 @@ QImage showPlain(PicturePane &pane, QSize size, const ShapeList &shapes)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(qRgb(40, 60, 80));
     pane.resize(size);
-    pane.setPicture(picture, shapes.shapes);
+    pane.setPicture(picture, shapes.kept);
     pane.show();
     if (!QTest::qWaitForWindowExposed(&pane))
         return {};
@@ -262,7 +262,7 @@ void TestScaling::slopedEdgesUnbroken()
     ShapeList shapes;
     for (int i = 0; i < outline.size(); ++i)
         shapes.drawLine(outline[i], outline[(i + 1) % outline.size()], 0x00FF00);
-    pane.setPicture(picture, shapes.shapes);
+    pane.setPicture(picture, shapes.kept);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     const qreal scale = pane.devicePixelRatio();
@@ -437,7 +437,7 @@ void TestScaling::shapesOffTheTileLeftOut()
 {
     const QSize size(40, 30);
     ShapeList all;
-    ShapeList kept(size);
+    ShapeList nearOnly(size);
     const auto draw = [&](Canvas &canvas) {
         for (int d = -9; d <= 9; ++d) {
             canvas.drawLine(QPoint(20, 15), QPoint(-d * 3, 15 + d * 2), 0x00FF00);
@@ -454,14 +454,14 @@ void TestScaling::shapesOffTheTileLeftOut()
         canvas.drawCircle(QPoint(300, 300), 7, 0x00FF00);
     };
     draw(all);
-    draw(kept);
-    QVERIFY(kept.shapes.size() < all.shapes.size());
+    draw(nearOnly);
+    QVERIFY(nearOnly.kept.size() < all.kept.size());
 
     QImage ground(size, QImage::Format_RGB32);
     ground.fill(qRgb(90, 60, 30));
     PicturePane withAll, withKept;
-    withAll.setPicture(ground, all.shapes);
-    withKept.setPicture(ground, kept.shapes);
+    withAll.setPicture(ground, all.kept);
+    withKept.setPicture(ground, nearOnly.kept);
     QVERIFY(withKept.image() == withAll.image());
     QVERIFY(withAll.image() != ground);
     // As painted at this run's scale.
@@ -470,7 +470,7 @@ void TestScaling::shapesOffTheTileLeftOut()
     QVERIFY(withKept.grab().toImage() == withAll.grab().toImage());
     for (const qreal scale : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0}) {
         const QRect area(QPoint(0, 0), size);
-        QVERIFY2(scaledShapes(kept.shapes, area, scale) == scaledShapes(all.shapes, area, scale),
+        QVERIFY2(scaledShapes(nearOnly.kept, area, scale) == scaledShapes(all.kept, area, scale),
                  qPrintable(QString::number(scale)));
     }
 }
@@ -494,7 +494,7 @@ void TestScaling::denseShapesScaledClean()
     shapes.drawLine(QPoint(70, 70), QPoint(90, 75), 0x00FF00);
     PicturePane pane;
     pane.resize(ground.size());
-    pane.setPicture(ground, shapes.shapes);
+    pane.setPicture(ground, shapes.kept);
     const QImage shown = pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (qFuzzyCompare(shown.devicePixelRatio(), 1.0))
         QSKIP("the screen is not scaled: the picture is shown as drawn");
@@ -570,7 +570,7 @@ void TestScaling::shapesOnTheirMapSpotAsThePanePans()
     window.resize(160, 60);
     auto *pane = new PicturePane(&window);
     pane->resize(picture.size());
-    pane->setPicture(picture, shapes.shapes);
+    pane->setPicture(picture, shapes.kept);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const qreal scale = window.devicePixelRatio();

@@ -1,7 +1,7 @@
 // Region tile pictures as the zoom decodes them, without a window: JPEGs of every kind, whole,
 // cut short or damaged, come out as Qt's own reader gives them, with the same warnings and
 // reports; a decoding given up lets go of its memory whatever pass it is in.
-#include "view/tilepicture.h"
+#include "decode/tilepicture.h"
 #include "noisetile.h"
 #include "processmemory.h"
 #include "spawn/spawnerror.h"

@@ -5,8 +5,8 @@
 // through Qt's routing and mouse grab.
 #include "app/commentbox.h"
 #include "app/picturepane.h"
-#include "app/sharing.h"
-#include "view/tilepicture.h"
+#include "app/copying.h"
+#include "decode/tilepicture.h"
 #include "formfixture.h"
 #include "geometry/mapgeometry.h"
 

@@ -1,7 +1,7 @@
 #include "exporter.h"
 
 #include "geometry/mapgeometry.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "spawn/spawnerror.h"
 #include "spawnpicture.h"
 #include "startup.h"
@@ -98,7 +98,7 @@ QImage renderExport(const ExportOptions &options, const QImage &worldMap, QStrin
     try {
         WindowState state;
         const SpawnReading spawn = readSpawn(state, {QStringLiteral("vornex2")}, options.graphPath);
-        if (spawn.status != 0) {
+        if (spawn.outcome != SpawnOutcome::Read) {
             error = spawn.report;
             return {};
         }
@@ -110,7 +110,7 @@ QImage renderExport(const ExportOptions &options, const QImage &worldMap, QStrin
                                  QStringLiteral("cannot find %1").arg(regionTilePath(options.mapsFolder, column, row)));
             return SpawnPicture(std::move(tile->picture), tile->shapes).image();
         }
-        const SpawnPicture map(worldMap, spawn.shapes.shapes);
+        const SpawnPicture map(worldMap, spawn.shapes.kept);
         if (options.view)
             return map.shownFrom(QPoint(spawn.result.hScrollValue, spawn.result.vScrollValue));
         return map.image();

@@ -168,6 +168,19 @@ QString spawnFileBesideProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("graph.txt"));
 }
 
+int exitStatus(SpawnOutcome outcome)
+{
+    switch (outcome) {
+    case SpawnOutcome::Read:
+        return 0;
+    case SpawnOutcome::Refused:
+        return 1;
+    case SpawnOutcome::NotFromBrowser:
+        return 2;
+    }
+    return 1;
+}
+
 bool startedByBrowser(const QStringList &arguments)
 {
     return arguments.join(u' ') == u"vornex2";
@@ -177,7 +190,7 @@ SpawnReading readSpawn(WindowState &state, const QStringList &arguments, const Q
 {
     SpawnReading read;
     if (!startedByBrowser(arguments)) {
-        read.status = 2;
+        read.outcome = SpawnOutcome::NotFromBrowser;
         return read;
     }
     try {
@@ -185,7 +198,7 @@ SpawnReading readSpawn(WindowState &state, const QStringList &arguments, const Q
         const SpawnFile spawn(graphPath);
         read.result = runStartup(state, [&] { return spawn; }, read.shapes);
     } catch (const SpawnError &error) {
-        read.status = 1;
+        read.outcome = SpawnOutcome::Refused;
         read.report = error.report();
     }
     return read;

@@ -35,9 +35,17 @@ StartupResult runStartup(WindowState &state, const SpawnFileOpener &open, Canvas
 
 // What reading the spawn at start-up met: the command line's verdict, the error that stops
 // the program, or what is to be drawn on the map and applied to the window.
+enum class SpawnOutcome {
+    Read,             // the spawn is to be shown
+    Refused,          // an error stops the program
+    NotFromBrowser,   // the launch message is to be shown
+};
+// The program's exit status for `outcome`: 0, 1 and 2, which the browser and scripts tell apart.
+int exitStatus(SpawnOutcome outcome);
+
 struct SpawnReading {
-    int status = 0;   // 0 the spawn was read; 2 not started by the browser; 1 an error
-    QString report;   // of status 1
+    SpawnOutcome outcome = SpawnOutcome::Read;
+    QString report;   // of Refused
     StartupResult result;
     ShapeList shapes;
 };

@@ -2,7 +2,7 @@
 
 #include "geometry/round16.h"
 #include "geometry/spawndrawing.h"
-#include "tilepicture.h"
+#include "decode/tilepicture.h"
 #include "windowdesign.h"
 
 #include <QFileInfo>
@@ -37,7 +37,7 @@ ZoomedTile prepareZoom(const WindowState &state, QSize size, const QString &wher
     ShapeList shapes(size);
     SpawnFile file = spawn();
     drawSpawnOnTile(file, next, next.LineFields, shapes, next.SingleTotal != 0);
-    zoomed.shapes = std::move(shapes.shapes);
+    zoomed.shapes = std::move(shapes.kept);
     return zoomed;
 }
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         runStartup(state, [&] { return SpawnFile(bytes, QStringLiteral("graph.txt")); }, onMap);
     } catch (const SpawnError &) {
     }
-    draw(map, onMap.shapes, false);
+    draw(map, onMap.kept, false);
     ShapeList onTile(tile.size());
     try {
         state.TileWidth = qint16(tile.width());
@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         drawSpawnOnTile(file, state, state.LineFields, onTile, state.SingleTotal != 0);
     } catch (const SpawnError &) {
     }
-    draw(tile, onTile.shapes, true);
+    draw(tile, onTile.kept, true);
     return 0;
 }

@@ -2,7 +2,7 @@
 // checks and decoding, the sizes and scroll maxima it derives and the spawn drawn on it. Every
 // input must end normally or in one of the program's own errors; the tile size cap and a
 // smaller allocation limit keep each input's memory and time bounded.
-#include "view/tilepicture.h"
+#include "decode/tilepicture.h"
 #include "view/tilezoom.h"
 #include "spawn/spawnerror.h"
 

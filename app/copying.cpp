@@ -1,4 +1,4 @@
-#include "sharing.h"
+#include "copying.h"
 
 #include "commentbox.h"
 #include "form1.h"
@@ -21,7 +21,7 @@ QPointF worldAt(const Form1 &form, const PicturePane *pane, QPointF at)
 
 } // namespace
 
-Sharing::Sharing(Form1 &form)
+Copying::Copying(Form1 &form)
     : QObject(&form)
     , m_form(form)
 {
@@ -39,7 +39,7 @@ Sharing::Sharing(Form1 &form)
     form.Picture2->installEventFilter(this);
 }
 
-bool Sharing::eventFilter(QObject *watched, QEvent *event)
+bool Copying::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *pane = static_cast<PicturePane *>(watched);

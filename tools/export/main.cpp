@@ -1,9 +1,9 @@
 // spawnmap-export: writes the picture that the viewer draws for a spawn file as PNG.
-#include "exporter.h"
-#include "platform.h"
+#include "view/exporter.h"
+#include "platform/platform.h"
 #include "spawn/spawnerror.h"
-#include "startup.h"
-#include "worldmap.h"
+#include "view/startup.h"
+#include "decode/worldmap.h"
 
 #include <QCoreApplication>
 

@@ -73,10 +73,6 @@ QStringList programArguments([[maybe_unused]] int argc, [[maybe_unused]] char *a
     return arguments;
 }
 
-namespace {
-
-// The file or folder at `path` as the file system knows it: volume and file index on Windows,
-// device and inode elsewhere; empty when it cannot be found.
 QByteArray fileIdentity(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -99,8 +95,6 @@ QByteArray fileIdentity(const QString &path)
     return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
 #endif
 }
-
-} // namespace
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -186,50 +180,5 @@ void releaseFilePages([[maybe_unused]] const uchar *data, [[maybe_unused]] qint6
     const uintptr_t end = (start + uintptr_t(size)) & ~(page - 1);
     if (end > first)
         madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
-#endif
-}
-
-QByteArray viewerScope(const QString &folder)
-{
-    const QByteArray identity = fileIdentity(folder);
-    if (identity.isEmpty())
-        return {};
-#ifdef Q_OS_WIN
-    // Pipes are seen by every user and session of the machine.
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return identity + " user " + qgetenv("USERDOMAIN") + '\\' + qgetenv("USERNAME") + " session "
-        + QByteArray::number(quint64(session));
-#else
-    // A user's desktop sessions are told apart by their display.
-    return identity + " user " + QByteArray::number(quint64(getuid())) + " display " + qgetenv("WAYLAND_DISPLAY")
-        + '/' + qgetenv("DISPLAY");
-#endif
-}
-
-QString localServerName(const QString &key)
-{
-#ifdef Q_OS_WIN
-    return key;
-#else
-    return runtimeFilePath(key);
-#endif
-}
-
-QString runtimeFilePath(const QString &name)
-{
-#ifndef Q_OS_WIN
-    // The user's own folder, which no other user can write in.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isAbsolute())
-        return QDir(runtime).filePath(name);
-#endif
-    return QDir(QDir::tempPath()).filePath(name);
-}
-
-void allowForegroundTo([[maybe_unused]] qint64 pid)
-{
-#ifdef Q_OS_WIN
-    AllowSetForegroundWindow(DWORD(pid));
 #endif
 }

@@ -1,7 +1,7 @@
 #include "worldmap.h"
 
 #include "geometry/mapgeometry.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "spawn/spawnerror.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "onewindow.h"
+#include "launchhandover.h"
 
-#include "platform.h"
+#include "platform/launchscope.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -52,7 +52,7 @@ bool oneWindowChosen(const QString &programFolder)
     return settings.value(QStringLiteral("Viewer/OneWindow")).toString() == u"true";
 }
 
-WindowSharing::WindowSharing(const QString &programFolder, QObject *parent)
+LaunchHandOver::LaunchHandOver(const QString &programFolder, QObject *parent)
     : QObject(parent)
 {
     const QByteArray scope = viewerScope(programFolder);
@@ -62,9 +62,9 @@ WindowSharing::WindowSharing(const QString &programFolder, QObject *parent)
     m_lockPath = runtimeFilePath(key + QStringLiteral(".lock"));
 }
 
-WindowSharing::~WindowSharing() = default;
+LaunchHandOver::~LaunchHandOver() = default;
 
-LaunchClaim WindowSharing::claim()
+LaunchClaim LaunchHandOver::claim()
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         Offer offered = offer();
@@ -95,13 +95,13 @@ LaunchClaim WindowSharing::claim()
             m_server = nullptr;
             return LaunchClaim::Alone;
         }
-        connect(m_server, &QLocalServer::newConnection, this, &WindowSharing::admit);
+        connect(m_server, &QLocalServer::newConnection, this, &LaunchHandOver::admit);
         return LaunchClaim::Listening;
     }
     return LaunchClaim::Alone;
 }
 
-WindowSharing::Offer WindowSharing::offer()
+LaunchHandOver::Offer LaunchHandOver::offer()
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
@@ -125,7 +125,7 @@ WindowSharing::Offer WindowSharing::offer()
     return socket.state() == QLocalSocket::ConnectedState ? Offer::Unanswered : Offer::Dropped;
 }
 
-void WindowSharing::admit()
+void LaunchHandOver::admit()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -137,7 +137,7 @@ void WindowSharing::admit()
     }
 }
 
-void WindowSharing::read(QLocalSocket *socket)
+void LaunchHandOver::read(QLocalSocket *socket)
 {
     while (socket->canReadLine()) {
         if (socket->readLine(LongestLine + 1) != ShowRequest || std::count(m_waiting.begin(), m_waiting.end(), socket)) {
@@ -153,13 +153,13 @@ void WindowSharing::read(QLocalSocket *socket)
     answerWaiting();
 }
 
-void WindowSharing::setAccepting(std::function<bool()> accepting)
+void LaunchHandOver::setAccepting(std::function<bool()> accepting)
 {
     m_accepting = std::move(accepting);
     answerWaiting();
 }
 
-void WindowSharing::answerWaiting()
+void LaunchHandOver::answerWaiting()
 {
     if (m_waiting.empty() || !m_accepting || !m_accepting())
         return;

@@ -28,12 +28,12 @@ enum class LaunchClaim {
 // socket (never a network port) named after them, and a lock file beside it while a launch
 // decides whether it is the viewer. A launch only ever asks the viewer to read the folder's
 // graph.txt afresh: nothing it sends names a file or reaches further.
-class WindowSharing : public QObject {
+class LaunchHandOver : public QObject {
     Q_OBJECT
 
 public:
-    explicit WindowSharing(const QString &programFolder, QObject *parent = nullptr);
-    ~WindowSharing() override;
+    explicit LaunchHandOver(const QString &programFolder, QObject *parent = nullptr);
+    ~LaunchHandOver() override;
 
     // Hands this launch to the viewer listening already; without one, starts listening. A
     // viewer killed earlier leaves a socket that is cleaned away; launches at the same instant

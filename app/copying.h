@@ -8,14 +8,14 @@
 class Form1;
 class PicturePane;
 
-// Sharing where a creature spawns, from the window: Ctrl+C copies what shows of the shown pane
+// Copying where a creature spawns, from the window: Ctrl+C copies what shows of the shown pane
 // as a picture (or the text selected in the focused comment box), Ctrl+Shift+C the world
 // position under the pointer as text, and the tooltip over a pane names the world position and
 // the region under the pointer. Nothing is written to disk.
-class Sharing : public QObject {
+class Copying : public QObject {
 public:
     // Gives `form` the two shortcuts and the panes their tooltip; `form` owns it.
-    explicit Sharing(Form1 &form);
+    explicit Copying(Form1 &form);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -19,6 +19,11 @@ QStringList launchArguments(int argc, char *argv[]);
 // program name.
 QStringList programArguments(int argc, char *argv[]);
 
+// The file or folder at `path` as the file system knows it (volume and file index on Windows,
+// device and inode elsewhere), whatever letter case, links or short names name it; empty when
+// it cannot be found.
+QByteArray fileIdentity(const QString &path);
+
 // Whether `a` and `b` name one existing file, whatever the names: letter case where the file
 // system ignores it, short names, links, "..". False when either is missing.
 bool sameFile(const QString &a, const QString &b);
@@ -46,20 +51,3 @@ QImage preparedPicture(QSize size, QImage::Format format);
 // the system, which reads them from the file again should anything ask; nothing where the
 // system has no such means.
 void releaseFilePages(const uchar *data, qint64 size);
-
-// What tells apart the viewers that a launch may be handed to: program folder `folder` as the
-// file system knows it (whatever letter case, links or short names name it), the user and the
-// desktop session. Empty when the folder cannot be found.
-QByteArray viewerScope(const QString &folder);
-
-// A local socket's name for `key` that only this user reaches where the system allows: on
-// Linux a path in the user's runtime folder (or the temporary folder, without one); on
-// Windows a pipe name.
-QString localServerName(const QString &key);
-// File `name` in the folder for the user's runtime files: the runtime folder, else the
-// temporary folder.
-QString runtimeFilePath(const QString &name);
-
-// Lets process `pid` bring its window to the front, as this process may: on Windows the
-// right the launched program has and passes on; nothing where any program may.
-void allowForegroundTo(qint64 pid);

@@ -1,6 +1,6 @@
 // The hand-over of a launch from the browser to the viewer running from its folder: the
 // settings file, and what the viewer and a launch say to each other over the local socket.
-#include "view/onewindow.h"
+#include "launch/launchhandover.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +29,8 @@ class Launch {
 public:
     explicit Launch(const QString &folder)
         : m_thread(QThread::create([this, folder] {
-            WindowSharing sharing(folder);
-            m_claim = sharing.claim();
+            LaunchHandOver handOver(folder);
+            m_claim = handOver.claim();
             m_done = true;
         }))
     {
@@ -82,9 +82,9 @@ void TestOneWindow::launchWaitsForTheViewerToTakeIt()
     // handed over; the viewer hears of it once. Another folder has a viewer of its own.
     QTemporaryDir folder, otherFolder;
     QVERIFY(!oneWindowChosen(folder.path()));
-    WindowSharing viewer(folder.path());
+    LaunchHandOver viewer(folder.path());
     QCOMPARE(viewer.claim(), LaunchClaim::Listening);
-    QSignalSpy handedOver(&viewer, &WindowSharing::spawnHandedOver);
+    QSignalSpy handedOver(&viewer, &LaunchHandOver::spawnHandedOver);
     bool ready = false;
     {
         Launch launch(folder.path());
@@ -106,7 +106,7 @@ void TestOneWindow::launchWaitsForTheViewerToTakeIt()
         QCOMPARE(launch.claim(), LaunchClaim::HandedOver);
     }
     QCOMPARE(handedOver.count(), 2);
-    WindowSharing other(otherFolder.path());
+    LaunchHandOver other(otherFolder.path());
     QVERIFY(other.serverName() != viewer.serverName());
     QCOMPARE(other.claim(), LaunchClaim::Listening);
 }
@@ -116,7 +116,7 @@ void TestOneWindow::viewerEndingUnansweredLeavesTheLaunchItsWindow()
     // A viewer that ends without taking the spawn (it stopped on an error): the waiting launch
     // tries again, finds nobody and listens itself.
     QTemporaryDir folder;
-    auto viewer = std::make_unique<WindowSharing>(folder.path());
+    auto viewer = std::make_unique<LaunchHandOver>(folder.path());
     QCOMPARE(viewer->claim(), LaunchClaim::Listening);
     viewer->setAccepting([] { return false; });
     Launch launch(folder.path());
@@ -131,10 +131,10 @@ void TestOneWindow::strangerIsDropped()
 {
     // Anything but the launch's request is cut off, unanswered and unheard.
     QTemporaryDir folder;
-    WindowSharing viewer(folder.path());
+    LaunchHandOver viewer(folder.path());
     QCOMPARE(viewer.claim(), LaunchClaim::Listening);
     viewer.setAccepting([] { return true; });
-    QSignalSpy handedOver(&viewer, &WindowSharing::spawnHandedOver);
+    QSignalSpy handedOver(&viewer, &LaunchHandOver::spawnHandedOver);
     for (const QByteArray &said : {QByteArray("GET / HTTP/1.1\r\n"), QByteArray(200, 'x'), QByteArray("show\nshow\n")}) {
         QLocalSocket stranger;
         stranger.connectToServer(viewer.serverName());
@@ -147,4 +147,4 @@ void TestOneWindow::strangerIsDropped()
 }
 
 QTEST_GUILESS_MAIN(TestOneWindow)
-#include "tst_onewindow.moc"
+#include "tst_launchhandover.moc"
