@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -26,10 +27,16 @@ constexpr char Answer[] = "ok\n";
 // Longer lines are not the launch's: the connection is dropped.
 constexpr qint64 LongestLine = 64;
 
-// How long a launch waits on a viewer that does not greet or answer, and on the launch that
-// holds the lock, before keeping a window of its own.
-constexpr int PeerWait = 15000;   // milliseconds
+// How long a launch waits for the viewer to greet: a live viewer greets within milliseconds,
+// whatever it is doing, so one that does not greet is stopped or not a viewer. The same time
+// bounds a connection that has not asked, on the viewer's side.
+constexpr int GreetingWait = 1000;   // milliseconds
+// How long a launch that asked waits for the answer, and on the launch that holds the lock,
+// before keeping a window of its own.
+constexpr int AnswerWait = 15000;   // milliseconds
 constexpr int LockWait = 5000;   // milliseconds
+// The most connections a viewer holds at once; any more are cut off as they come.
+constexpr qsizetype MostConnections = 32;
 // A launch whose viewer ended before answering tries again, this many times in all.
 constexpr int Attempts = 3;
 
@@ -58,14 +65,21 @@ LaunchHandOver::LaunchHandOver(const QString &programFolder, QObject *parent)
     const QByteArray scope = viewerScope(programFolder);
     const QString key = QStringLiteral("spawnmap-")
         + QString::fromLatin1(QCryptographicHash::hash(scope, QCryptographicHash::Sha256).toHex().left(32));
-    m_name = localServerName(key);
-    m_lockPath = runtimeFilePath(key + QStringLiteral(".lock"));
+    const QString lockName = key + QStringLiteral(".lock");
+    // Without a folder of the user's own, or the folder itself, nobody is trusted: alone.
+    const QString folder = scope.isEmpty() ? QString() : handOverFolder(lockName.size());
+    if (folder.isEmpty())
+        return;
+    m_name = localServerName(folder, key);
+    m_lockPath = QDir(folder).filePath(lockName);
 }
 
 LaunchHandOver::~LaunchHandOver() = default;
 
 LaunchClaim LaunchHandOver::claim()
 {
+    if (m_name.isEmpty())
+        return LaunchClaim::Alone;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         Offer offered = offer();
         std::optional<QLockFile> lock;
@@ -80,6 +94,7 @@ LaunchClaim LaunchHandOver::claim()
         case Offer::Taken:
             return LaunchClaim::HandedOver;
         case Offer::Unanswered:
+        case Offer::Stranger:
             return LaunchClaim::Alone;
         case Offer::Dropped:
             continue;
@@ -104,11 +119,14 @@ LaunchClaim LaunchHandOver::claim()
 LaunchHandOver::Offer LaunchHandOver::offer()
 {
     QLocalSocket socket;
+    const QDeadlineTimer greetingDeadline(GreetingWait);
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(PeerWait))
-        return Offer::NoViewer;
-    const QDeadlineTimer deadline(PeerWait);
-    const QByteArray greeting = lineFrom(socket, deadline);
+    if (!socket.waitForConnected(int(greetingDeadline.remainingTime())))
+        return socket.error() == QLocalSocket::SocketTimeoutError ? Offer::Unanswered : Offer::NoViewer;
+    // Only a viewer of this user's own is told anything or believed.
+    if (!peerIsThisUser(socket.socketDescriptor(), PeerEnd::Server))
+        return Offer::Stranger;
+    const QByteArray greeting = lineFrom(socket, greetingDeadline);
     if (!greeting.startsWith(Greeting))
         return socket.state() == QLocalSocket::ConnectedState ? Offer::Unanswered : Offer::Dropped;
     bool isNumber = false;
@@ -119,7 +137,7 @@ LaunchHandOver::Offer LaunchHandOver::offer()
     socket.flush();
     // The viewer answers once it takes the spawn: as soon as it shows one, whatever box it
     // has open.
-    const QByteArray answer = lineFrom(socket, QDeadlineTimer(PeerWait));
+    const QByteArray answer = lineFrom(socket, QDeadlineTimer(AnswerWait));
     if (answer == Answer)
         return Offer::Taken;
     return socket.state() == QLocalSocket::ConnectedState ? Offer::Unanswered : Offer::Dropped;
@@ -128,7 +146,21 @@ LaunchHandOver::Offer LaunchHandOver::offer()
 void LaunchHandOver::admit()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Another user's process is never greeted; nor, past the bound, is anyone: a launch
+        // cut off tries again.
+        if (m_connections >= MostConnections || !peerIsThisUser(socket->socketDescriptor(), PeerEnd::Client)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // One that has not asked by the time a launch waits for the greeting is not a launch.
+        QTimer::singleShot(GreetingWait, socket, [this, socket] {
+            if (!std::count(m_waiting.begin(), m_waiting.end(), socket))
+                socket->abort();
+        });
         connect(socket, &QLocalSocket::disconnected, this,
                 [this, socket] { m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), socket), m_waiting.end()); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });

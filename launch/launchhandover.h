@@ -25,9 +25,12 @@ enum class LaunchClaim {
 };
 
 // The rendezvous of one program folder's launches, for one user and desktop session: a local
-// socket (never a network port) named after them, and a lock file beside it while a launch
-// decides whether it is the viewer. A launch only ever asks the viewer to read the folder's
-// graph.txt afresh: nothing it sends names a file or reaches further.
+// socket (never a network port) named after them in a folder only the user can make files in,
+// and a lock file beside it while a launch decides whether it is the viewer. Each end checks
+// that the other runs as the same user, and drops it otherwise; a viewer holds a bounded number
+// of connections, each only as long as a launch takes to ask. A launch only ever asks the
+// viewer to read the folder's graph.txt afresh: nothing it sends names a file or reaches
+// further.
 class LaunchHandOver : public QObject {
     Q_OBJECT
 
@@ -54,7 +57,7 @@ signals:
     void spawnHandedOver();
 
 private:
-    enum class Offer { Taken, NoViewer, Dropped, Unanswered };
+    enum class Offer { Taken, NoViewer, Dropped, Unanswered, Stranger };
     Offer offer();
     void admit();
     void read(QLocalSocket *socket);
@@ -65,4 +68,5 @@ private:
     QLocalServer *m_server = nullptr;
     std::function<bool()> m_accepting;
     std::vector<QLocalSocket *> m_waiting;   // asked, not yet answered
+    qsizetype m_connections = 0;             // held, asked or not
 };
