@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -116,8 +117,18 @@ int Form1::showSpawn(const SpawnReading &spawn)
         m_reporter.launchMessage(launchMessageText());
         return exitStatus(spawn.outcome);
     case SpawnOutcome::Refused:
+        if (isVisible()) {
+            m_reporter.error(spawn.report);
+            return exitStatus(spawn.outcome);
+        }
+        // Start-up: a spawn handed over while the box is open closes it and takes its place.
+        m_reportingStartup = true;
         m_reporter.error(spawn.report);
-        return exitStatus(spawn.outcome);
+        m_reportingStartup = false;
+        if (!std::exchange(m_handOverPending, false))
+            return exitStatus(spawn.outcome);
+        m_state = WindowState();
+        return showSpawn(readSpawn(m_state, m_arguments, graphPath()));
     case SpawnOutcome::Read:
         break;
     }
@@ -433,6 +444,11 @@ void Form1::returnToOverview()
 void Form1::takeHandedOverSpawn()
 {
     m_handOverPending = true;
+    if (m_reportingStartup) {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+        return;
+    }
     // Not from inside the hand-over's own signal: a zoom's wait, seeing the spawn pending,
     // gives up first.
     QTimer::singleShot(0, this, &Form1::showHandedOverSpawn);

@@ -86,8 +86,12 @@ public:
     // A later launch from the browser handed its spawn over: graph.txt is read afresh and, once
     // no zoom waits and no box is open, shown as at start-up and the window brought to the
     // front. A zoom under way is given up for it. A file start-up would refuse is reported and
-    // the spawn shown stays.
+    // the spawn shown stays. During start-up's error box, the box closes and start-up reads the
+    // new spawn instead: the window shows it, or the box its own error.
     void takeHandedOverSpawn();
+    // Whether a spawn handed over is taken now: the window shows a spawn, or start-up's error
+    // box is open, and the program is not stopping.
+    bool takesSpawns() const { return !m_stopped && (isVisible() || m_reportingStartup); }
 
     // The controls, in stacking order from top to bottom.
     CommentBox *Text1 = nullptr;
@@ -154,5 +158,6 @@ private:
     QString m_tileFile;
     QString m_spawnTitle;
     bool m_handOverPending = false;   // a spawn handed over waits to be shown
+    bool m_reportingStartup = false;  // start-up's error box is open
     WheelPanner m_wheel;
 };

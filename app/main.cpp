@@ -35,14 +35,20 @@ int main(int argc, char *argv[])
     MessageBoxReporter reporter;
     Form1 form(launchArgs, spawnFileBesideProgram(), reporter);
     reporter.setParent(&form);
+    // Launches are taken from the start: one during start-up's error box replaces it.
+    const auto takeLaunches = [&] {
+        if (handOver)
+            handOver->setAccepting([&form] { return form.takesSpawns(); });
+    };
+    if (handOver)
+        QObject::connect(&*handOver, &LaunchHandOver::spawnHandedOver, &form, &Form1::takeHandedOverSpawn);
+    takeLaunches();
     if (const int status = form.Form_Load([&] { return worldMap.take(); }))
         return status;
     QObject::connect(&form, &Form1::stopped, &app, &QCoreApplication::exit);
     installToolHooks(form);
     form.show();
-    if (handOver) {
-        QObject::connect(&*handOver, &LaunchHandOver::spawnHandedOver, &form, &Form1::takeHandedOverSpawn);
-        handOver->setAccepting([&form] { return !form.isStopped(); });
-    }
+    // Those that waited while start-up went on are answered now.
+    takeLaunches();
     return app.exec();
 }

@@ -115,6 +115,7 @@ private slots:
     void givenUpPngSaysNothing();
     void oneWindowTakesTheNextSpawn();
     void oneWindowKeepsItsSpawnOnABadFile();
+    void oneWindowReplacesStartupsErrorBox();
     void oneWindowGivesUpAZoom();
     void oneWindowForLaunchesAtOnce();
     void oneWindowAfterAKilledViewer();
@@ -1220,6 +1221,39 @@ void TestXWindow::oneWindowKeepsItsSpawnOnABadFile()
     QVERIFY(closeBox(box));
     QTRY_COMPARE(windowName(window), SecondTitle);
     QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowReplacesStartupsErrorBox()
+{
+    // The first viewer stopped at start-up on a bad graph.txt, its box open: a launch neither
+    // waits for it nor opens a window of its own. The box closes and the one viewer reads the
+    // new file: another bad one is reported in the one box, a good one shows in the one window.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    const QString box = startViewer(folder, first, "Bad spawn\r\nsin,10000,x\r\n", QStringLiteral("^spawnmap$"),
+                                    {QStringLiteral("vornex2")});
+    QVERIFY(!box.isEmpty());
+    QByteArray printed;
+    QTRY_VERIFY((printed += first.readAllStandardError()).contains("field 2 \"x\" is not a number"));
+
+    writeGraph(folder, "Worse spawn\r\nsin,y,1\r\n");
+    QCOMPARE(launchToEnd(folder), 0);
+    QTRY_VERIFY((printed += first.readAllStandardError()).contains("field 1 \"y\" is not a number"));
+    QTRY_COMPARE(windowsNamed(QStringLiteral("^spawnmap$")).size(), 1);
+
+    writeGraph(folder, SecondSpawn);
+    QCOMPARE(launchToEnd(folder), 0);
+    const QString window = awaitWindow(QStringLiteral("^Second spawn"));
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(windowName(window), SecondTitle);
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^spawnmap$")).isEmpty());
+    QCOMPARE(first.state(), QProcess::Running);
+    // Later launches come to it too.
+    QCOMPARE(launchToEnd(folder), 0);
+    QCOMPARE(windowsNamed(QStringLiteral("^Second spawn")), QStringList{window});
     first.kill();
     first.waitForFinished(5000);
 }
