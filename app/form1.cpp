@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <optional>
 #include <utility>
@@ -480,9 +481,15 @@ void Form1::showHandedOverSpawn()
     m_tileFile.clear();
     m_state = state;
     showSpawn(spawn);
-    // The browser's user asked for this spawn: the window comes to the front with it.
-    if (isMinimized())
+    // The browser's user asked for this spawn: the window comes to the front with it, on the
+    // desktop the user is on. One minimised, or left on another virtual desktop (which the
+    // window manager may keep as minimised too), is shown afresh: the window manager places it
+    // as a new window, where the user is.
+    if (isMinimized() || (windowHandle() && !windowHandle()->isExposed())) {
+        hide();
         setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
     raise();
     activateWindow();
 }

@@ -117,6 +117,7 @@ private slots:
     void oneWindowKeepsItsSpawnOnABadFile();
     void oneWindowReplacesStartupsErrorBox();
     void oneWindowGivesUpAZoom();
+    void oneWindowComesToTheDesktopInUse();
     void oneWindowForLaunchesAtOnce();
     void oneWindowAfterAKilledViewer();
     void windowsOfTheirOwn_data();
@@ -1256,6 +1257,46 @@ void TestXWindow::oneWindowReplacesStartupsErrorBox()
     QCOMPARE(windowsNamed(QStringLiteral("^Second spawn")), QStringList{window});
     first.kill();
     first.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowComesToTheDesktopInUse()
+{
+    // With the viewer left on another virtual desktop, a launch's spawn shows on the desktop
+    // the user is on, in the active window, as a fresh start-up's would.
+    if (qEnvironmentVariable("SPAWNMAP_TEST_WM") != u"openbox")
+        QSKIP("Needs a window manager with virtual desktops: ctest runs it as tst_xwindow_desktops");
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(manager.waitForStarted());
+    const auto stopManager = qScopeGuard([&] {
+        manager.kill();
+        manager.waitForFinished(5000);
+    });
+    // Openbox's own configuration has four.
+    QTRY_VERIFY(xdotool({"get_num_desktops"}).trimmed().toInt() >= 2);
+
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    const QString window = startViewer(folder, first, "First spawn\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^First spawn"), {QStringLiteral("vornex2")});
+    QVERIFY(!window.isEmpty());
+    const auto stopViewer = qScopeGuard([&] {
+        first.kill();
+        first.waitForFinished(5000);
+    });
+    xdotool({"set_desktop_for_window", window, "1"});
+    xdotool({"set_desktop", "0"});
+    QTRY_VERIFY(!windowsNamed(QStringLiteral("^First spawn")).contains(window));
+    QCOMPARE(xdotool({"get_desktop"}).trimmed(), QStringLiteral("0"));
+
+    writeGraph(folder, SecondSpawn);
+    QCOMPARE(launchToEnd(folder), 0);
+    QTRY_COMPARE(windowName(window), SecondTitle);
+    QTRY_VERIFY(windowsNamed(QStringLiteral("^Second spawn")).contains(window));
+    QTRY_COMPARE(xdotool({"get_desktop_for_window", window}).trimmed(), QStringLiteral("0"));
+    QCOMPARE(xdotool({"get_desktop"}).trimmed(), QStringLiteral("0"));
+    QTRY_COMPARE(xdotool({"getactivewindow"}).trimmed(), window);
 }
 
 void TestXWindow::oneWindowGivesUpAZoom()
