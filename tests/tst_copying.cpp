@@ -6,8 +6,6 @@ class TestCopying : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init() { reset(); }
-    void cleanup() { endGivenUpDecodings(); }
     void pointerTooltip();
     void copyViewAndPosition();
     void copyCommentText();

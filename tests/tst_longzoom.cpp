@@ -10,8 +10,6 @@ class TestLongZoom : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init() { reset(); }
-    void cleanup() { endGivenUpDecodings(); }
     void busyPointerDuringZoom();
     void windowAliveDuringLongZoom_data();
     void windowAliveDuringLongZoom();
@@ -287,7 +285,7 @@ void TestLongZoom::releaseDuringZoom()
     moveTo(QPoint(380, 360));
     QCOMPARE(w.Picture1->pos(), mapAt);
     // The decoding given up has the tile open until it ends, which on Windows keeps the file.
-    endGivenUpDecodings();
+    TileDecoding::waitForGivenUp();
     QVERIFY(QFile::remove(QStringLiteral("maps/20_17.jpg")));
     QTest::mouseRelease(window(), Qt::RightButton, {}, QPoint(380, 360));
 }

@@ -6,8 +6,6 @@ class TestPanning : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init() { reset(); }
-    void cleanup() { endGivenUpDecodings(); }
     void overviewDragSteps();
     void dragReachesVerticalEdgeExactly();
     void diagonalDragAgainstTopEdge();

@@ -7,8 +7,6 @@ class TestTileFiles : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init() { reset(); }
-    void cleanup() { endGivenUpDecodings(); }
     void truncatedTileShowsWhatDecodes();
     void realWorldTiles_data();
     void realWorldTiles();
@@ -190,7 +188,7 @@ void TestTileFiles::headerDecidesZoom()
         const qint64 before = ProcessMemory::residentKiB();
         click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
         // Nothing decoded, even behind the report: the picture alone would be 600 MiB.
-        endGivenUpDecodings();
+        TileDecoding::waitForGivenUp();
         if (peaks && before > 0) {
             const qint64 held = ProcessMemory::peakKiB() - before;
             QVERIFY2(held < 64 * 1024, qPrintable(QStringLiteral("%1: %2 MiB more at the height").arg(QLatin1String(file)).arg(held / 1024)));

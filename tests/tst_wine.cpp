@@ -151,9 +151,9 @@ Run TestWine::run(const QString &program, const QStringList &arguments, const QS
             return result;
         }
         // No window manager runs on the virtual screen: focus the box directly, then press
-        // Enter as a keyboard would; again if the box was not ready for it.
+        // Enter as a keyboard would; again, once the program has not ended on it, if the box
+        // was not ready for it.
         for (int attempt = 0; attempt < 6 && process.state() != QProcess::NotRunning; ++attempt) {
-            QTest::qWait(500);
             xdotool({"windowfocus", "--sync", box}, 5000);
             xdotool({"key", "Return"});
             process.waitForFinished(10000);

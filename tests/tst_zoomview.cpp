@@ -7,8 +7,6 @@ class TestZoomView : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void init() { reset(); }
-    void cleanup() { endGivenUpDecodings(); }
     void zoomCorners_data();
     void zoomCorners();
     void missingTileChangesOnlyAnchors();

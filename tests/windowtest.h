@@ -28,11 +28,15 @@
 #include <memory>
 
 class WindowTest : public QObject {
-protected:
+    Q_OBJECT
+
+private slots:
     // Each test starts without a window.
-    void reset() { m_f.reset(); }
+    void init() { m_f.reset(); }
     // A zoom given up ends its decoding behind the test's back: before the next test.
-    static void endGivenUpDecodings() { TileDecoding::waitForGivenUp(); }
+    void cleanup() { TileDecoding::waitForGivenUp(); }
+
+protected:
 
     // A shown window on the demo-like spawn, with the working folder holding maps/.
     void open(const QByteArray &graph = "T\r\nsin,10000,-20000\r\n")
