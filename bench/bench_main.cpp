@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -350,87 +349,6 @@ private:
 
 // ---- checks for work that should not be there ------------------------------------------
 
-// How many times one zoom opens the tile file: each decoding opens it afresh.
-int tileOpensPerZoom()
-{
-    LoadedWindow window(context().fixtures->pointsSpawn(1000), false);
-    window.form->setMapsFolder(context().fixtures->mapsFolder(1024));
-    const int fd = inotify_init1(IN_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    const QByteArray folder = QFile::encodeName(context().fixtures->mapsFolder(1024));
-    inotify_add_watch(fd, folder.constData(), IN_OPEN);
-    const QString tileName = QFileInfo(context().fixtures->tilePath(1024)).fileName();
-    window.form->openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
-    int opens = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->len > 0 && QFile::decodeName(event->name) == tileName)
-                ++opens;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    close(fd);
-    return opens;
-}
-
-// Pane pixels painted per drag step, and whether the pane's picture stayed the one picture.
-struct PanRepaint {
-    double pixelsPerStep = 0;
-    bool pictureKept = false;
-};
-
-class PaintedArea : public QObject {
-public:
-    qint64 pixels = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
-                pixels += qint64(r.width()) * r.height();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-PanRepaint panRepaint(bool tile)
-{
-    LoadedWindow window(context().fixtures->pointsSpawn(1000));
-    Form1 &form = *window.form;
-    PicturePane *pane = form.Picture1;
-    if (tile) {
-        form.setMapsFolder(context().fixtures->mapsFolder(2048));
-        form.openTile(BenchFixtures::TileColumn, BenchFixtures::TileRow);
-        form.HScroll2->setValue(600);
-        form.VScroll2->setValue(600);
-        pane = form.Picture2;
-    }
-    QCoreApplication::processEvents();
-    const qint64 key = pane->image().cacheKey();
-    const uchar *bits = pane->image().constBits();
-    PaintedArea area;
-    pane->installEventFilter(&area);
-    const QPointF start = dragPosition(0);
-    tile ? form.Picture2_MouseDown(1, 0, float(start.x()), float(start.y()))
-         : form.Picture1_MouseDown(1, 0, float(start.x()), float(start.y()));
-    constexpr int Steps = 20;
-    for (int step = 1; step <= Steps; ++step) {
-        const QPointF at = dragPosition(step);
-        tile ? form.Picture2_MouseMove(1, 0, float(at.x()), float(at.y()))
-             : form.Picture1_MouseMove(1, 0, float(at.x()), float(at.y()));
-        QCoreApplication::processEvents();
-    }
-    pane->removeEventFilter(&area);
-    return {double(area.pixels) / Steps, pane->image().cacheKey() == key && pane->image().constBits() == bits};
-}
-
 // ---- the whole process ---------------------------------------------------------------------
 
 struct ProcessFigures {
@@ -642,15 +560,9 @@ int main(int argc, char **argv)
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nWork that should not be there:\n");
-    const int opens = tileOpensPerZoom();
-    std::printf("  tile file opened per zoom (each decoding opens it): %d\n", opens);
-    for (bool tile : {false, true}) {
-        const PanRepaint pan = panRepaint(tile);
-        std::printf("  %s pane: %.0f pixels repainted per drag step (visible area %d); picture kept, not copied: %s\n",
-                    tile ? "tile" : "overview", pan.pixelsPerStep, VisibleWidth * VisibleHeight,
-                    pan.pictureKept ? "yes" : "NO");
-    }
+    // How often a zoom opens its tile and whether a drag keeps the pane's picture are the
+    // tests' (tst_tilefiles, tst_panning); the formats are only shown.
+    std::printf("\nPixel formats:\n");
     // Opaque 32-bit pictures go onto either 32-bit screen format as a straight copy.
     std::printf("  formats (QImage::Format): screen %d, map picture %d, tile picture %d\n", int(c.screenFormat),
                 int(c.worldMap.format()), int(QImage(c.fixtures->tilePath(512)).format()));

@@ -14,6 +14,8 @@ private slots:
     void barKeys_data();
     void barKeys();
     void barsHaveNoContextMenu();
+    void dragKeepsThePicture_data();
+    void dragKeepsThePicture();
     void wheelMovesTheBars();
     void wheelPartsAndPixels();
     void wheelOverEveryControl_data();
@@ -186,6 +188,44 @@ void TestPanning::barsHaveNoContextMenu()
     // The click on a bar neither returned nor moved anything.
     QVERIFY(w.Picture2->isVisible());
     QCOMPARE(QPoint(w.HScroll2->value(), w.VScroll2->value()), QPoint(0, 0));
+}
+
+void TestPanning::dragKeepsThePicture_data()
+{
+    QTest::addColumn<bool>("tile");
+    QTest::newRow("map") << false;
+    QTest::newRow("tile") << true;
+}
+
+void TestPanning::dragKeepsThePicture()
+{
+    // A drag moves the pane: the picture is kept as it is through every step and repaint,
+    // never copied or drawn again.
+    QFETCH(bool, tile);
+    open();
+    Form1 &w = *m_f->form;
+    PicturePane *pane = w.Picture1;
+    if (tile) {
+        writeTile(QStringLiteral("20_17"), QSize(2048, 2048));
+        click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+        QTRY_VERIFY(w.Picture2->isVisible());
+        w.HScroll2->setValue(600);
+        w.VScroll2->setValue(600);
+        pane = w.Picture2;
+    }
+    QCoreApplication::processEvents();
+    const qint64 key = pane->image().cacheKey();
+    const uchar *bits = pane->image().constBits();
+    const QPoint from = pane->pos();
+    press(QPoint(400, 300));
+    for (int step = 1; step <= 20; ++step) {
+        moveTo(step % 2 ? QPoint(407, 303) : QPoint(393, 297));
+        pane->repaint();
+    }
+    QCOMPARE(pane->pos(), from - QPoint(7, 3));
+    release(QPoint(393, 297));
+    QCOMPARE(pane->image().cacheKey(), key);
+    QCOMPARE(pane->image().constBits(), bits);
 }
 
 void TestPanning::wheelMovesTheBars()

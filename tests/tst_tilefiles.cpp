@@ -3,6 +3,13 @@
 #include "processmemory.h"
 #include "windowtest.h"
 
+#include <QScopeGuard>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 class TestTileFiles : public WindowTest {
     Q_OBJECT
 
@@ -14,6 +21,7 @@ private slots:
     void zoomErrors();
     void headerDecidesZoom();
     void bigTileOpens();
+    void zoomOpensTheTileOnce();
     void reportEndsDrag();
 };
 
@@ -244,4 +252,33 @@ void TestTileFiles::reportEndsDrag()
 }
 
 QTEST_MAIN(TestTileFiles)
+void TestTileFiles::zoomOpensTheTileOnce()
+{
+    // The header is checked and the picture decoded from one opening of the file.
+#ifndef Q_OS_LINUX
+    QSKIP("The system's file watcher that counts openings is Linux's");
+#else
+    open();
+    Form1 &w = *m_f->form;
+    writeTile(QStringLiteral("20_17"), QSize(1024, 1024));
+    const int watcher = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watcher >= 0);
+    const auto closeWatcher = qScopeGuard([&] { close(watcher); });
+    QVERIFY(inotify_add_watch(watcher, "maps", IN_OPEN) >= 0);
+    click(onWindow(w.Picture1, QPoint(800, 1300)), Qt::RightButton);
+    QTRY_VERIFY(w.Picture2->isVisible());
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && QByteArray(event->name) == "20_17.jpg")
+                ++opens;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
+#endif
+}
+
 #include "tst_tilefiles.moc"
