@@ -56,7 +56,17 @@ QByteArray lineFrom(QLocalSocket &socket, const QDeadlineTimer &deadline)
 bool oneWindowChosen(const QString &programFolder)
 {
     const QSettings settings(QDir(programFolder).filePath(QString::fromLatin1(SettingsFileName)), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Viewer/OneWindow")).toString() == u"true";
+    // Group and key in any letter case, as Windows reads INI files (and Qt there): the same
+    // file means the same on every system. The value is "true" as written here.
+    bool chosen = false;
+    for (const QString &key : settings.allKeys()) {
+        if (key.compare(u"Viewer/OneWindow", Qt::CaseInsensitive) != 0)
+            continue;
+        if (settings.value(key).toString() != u"true")
+            return false;
+        chosen = true;
+    }
+    return chosen;
 }
 
 LaunchHandOver::LaunchHandOver(const QString &programFolder, QObject *parent)

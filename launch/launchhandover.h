@@ -13,8 +13,9 @@ class QLocalSocket;
 // the browser to the viewer already running from that folder.
 inline constexpr char SettingsFileName[] = "spawnmap.ini";
 
-// Whether spawnmap.ini in `programFolder` says OneWindow=true in its [Viewer] group. No file,
-// a file that cannot be read, or any other value: every launch has its own window.
+// Whether spawnmap.ini in `programFolder` says OneWindow=true in its [Viewer] group, group and
+// key in any letter case (on every system, as Windows reads them). No file, a file that cannot
+// be read, or any other value: every launch has its own window.
 bool oneWindowChosen(const QString &programFolder);
 
 // How a launch from the browser went.

@@ -96,6 +96,12 @@ void TestOneWindow::settings_data()
     QTest::newRow("true") << QByteArray("[Viewer]\r\nOneWindow=true\r\n") << true;
     QTest::newRow("Notepad's way, commented") << QByteArray("\xEF\xBB\xBF; one window\r\n[Viewer]\r\nOneWindow = true\r\n") << true;
     QTest::newRow("unknown lines around it") << QByteArray("[Viewer]\nZoom=2\nnot a setting\nOneWindow=true\n[Other]\nX=1\n") << true;
+    // Group and key in any letter case, as Windows reads INI files: the same on every system.
+    QTest::newRow("small letters") << QByteArray("[viewer]\r\nonewindow=true\r\n") << true;
+    QTest::newRow("capitals") << QByteArray("[VIEWER]\nONEWINDOW=true\n") << true;
+    QTest::newRow("mixed") << QByteArray("[vIEWER]\nOnewindow=true\n") << true;
+    QTest::newRow("the value in capitals") << QByteArray("[Viewer]\nOneWindow=True\n") << false;
+    QTest::newRow("another group in small letters") << QByteArray("[window]\nonewindow=true\n") << false;
     QTest::newRow("false") << QByteArray("[Viewer]\nOneWindow=false\n") << false;
     QTest::newRow("another value") << QByteArray("[Viewer]\nOneWindow=yes\n") << false;
     QTest::newRow("another group") << QByteArray("[Window]\nOneWindow=true\n") << false;
