@@ -364,8 +364,8 @@ bool Form1::openTile(qint16 column, qint16 row)
         // the report comes.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         busy = true;
-        // The last tile, hidden since the return, goes before the next is decoded: two large
-        // tiles are never held at once.
+        // A tile still held out of sight (the return lets it go, but a hidden window may not
+        // have returned) goes before the next is decoded: two large tiles are never held at once.
         if (!Picture2->isVisible())
             Picture2->setPicture(QImage());
     };
@@ -436,6 +436,10 @@ void Form1::returnToOverview()
     HScroll2->hide();
     VScroll2->hide();
     Text2->setText(HintZoomIn);
+    // The tile is held only while it shows: an 8192-pixel square one is 256 MiB. Nothing
+    // needs it once the map is back (Ctrl+S and Ctrl+C take what shows; a zoom decodes its
+    // tile afresh).
+    Picture2->setPicture(QImage());
     m_tileFile.clear();
     afterViewSwitch(focused, {{HScroll2, HScroll1}, {VScroll2, VScroll1}, {Picture2, Picture1}});
 }

@@ -218,8 +218,10 @@ void TestZoomView::returnRestoresOverview()
         for (int x = 0; x < after.width(); x += 3)
             if (!hint.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 changed").arg(x).arg(y)));
-    // The tile keeps its scroll position while hidden.
+    // The tile keeps its scroll position while hidden, not its picture: nothing keeps that
+    // in memory once the map shows.
     QCOMPARE(w.VScroll2->value(), 30);
+    QVERIFY(w.Picture2->image().isNull());
 }
 
 void TestZoomView::rightClickDuringLeftDrag()
