@@ -36,8 +36,18 @@ void Saving::save()
     QFileDialog dialog(&m_form, QStringLiteral("Save picture"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PNG pictures (*.png)"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // The formats the name's extension chooses between, PNG first; a name typed without an
+    // extension takes the chosen filter's, as Windows' own dialog gives it.
+    QStringList filters;
+    for (const PictureFormat &format : pictureFormats())
+        filters << format.nameFilter;
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(pictureFormats().front().extensions.front());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        for (const PictureFormat &format : pictureFormats())
+            if (format.nameFilter == filter)
+                dialog.setDefaultSuffix(format.extensions.front());
+    });
     dialog.setDirectory(folder);
     dialog.selectFile(pictureFileName(m_form.spawnTitle()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -49,7 +59,7 @@ void Saving::save()
     if (pane == m_form.Picture2)
         inputs << m_form.tileFile();
     try {
-        writePngAtomically(pane->image(), path, inputs);
+        writePictureAtomically(pane->image(), path, inputs);
     } catch (const SpawnError &error) {
         m_form.reporter().error(error.report());
     }

@@ -5,15 +5,22 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
+
+#include <cstring>
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -27,6 +34,13 @@ private slots:
     void neverOverAnInputByAnotherName_data();
     void neverOverAnInputByAnotherName();
     void program();
+    void writeErrorsInTheSystemsWords_data();
+    void writeErrorsInTheSystemsWords();
+    void reasonsWithNativePaths_data();
+    void reasonsWithNativePaths();
+    void existingFileNamedOneWay();
+    void formatByExtension_data();
+    void formatByExtension();
     void pictureFileNames_data();
     void pictureFileNames();
 };
@@ -310,6 +324,194 @@ void TestExport::program()
     QCOMPARE(exporter.readAllStandardOutput().trimmed(), QByteArray("spawnmap-export 1.0.0"));
 }
 
+void TestExport::writeErrorsInTheSystemsWords_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    // A file system that is full, as small as a memory one can be made, mounted where only
+    // the exporter sees it: in a namespace of its own, where the user is root of its own.
+    QTest::newRow("full disk") << "full" << "No space left on device";
+    // Where no file system can be mounted, a limit on the size of a file fails the writing
+    // the same way, midway.
+    QTest::newRow("file size limit") << "limit" << "File too large";
+}
+
+void TestExport::writeErrorsInTheSystemsWords()
+{
+    // A picture that cannot be written whole is reported with the system's words, as a folder
+    // that cannot be written is, and nothing is left where it was to go.
+#ifdef Q_OS_WIN
+    QSKIP("the test mounts a file system or limits a file's size, as Linux does");
+#else
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const QString shell = QStringLiteral("/bin/sh");
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    QTemporaryDir dir;
+    const QString graph = dir.filePath(QStringLiteral("graph.txt"));
+    QFile file(graph);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kGraph);
+    file.close();
+    const QString out = dir.filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(out));
+    const QString picture = out + QStringLiteral("/mapa.png");
+    // What the folder holds once the exporter has ended, listed where it ran.
+    const QString script = QStringLiteral("\"$@\"; echo \"status $?\"; ls -A \"%1\"").arg(out);
+    QProcess exporter;
+    exporter.setWorkingDirectory(dir.path());
+    if (how == u"full") {
+        if (unshare.isEmpty() || QProcess::execute(unshare, {"-rm", "true"}) != 0)
+            QSKIP("no mount namespace of its own can be had here");
+        exporter.start(unshare, QStringList{"-rm", shell, "-c",
+                                            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"%1\" && ").arg(out) + script,
+                                            "sh", exporterPath(), "--graph", graph, "-o", picture});
+    } else {
+        // SIGXFSZ would end the exporter; ignored, the writing fails with EFBIG instead.
+        exporter.start(shell, QStringList{"-c", QStringLiteral("trap '' XFSZ; ulimit -f 64; ") + script, "sh",
+                                          exporterPath(), "--graph", graph, "-o", picture});
+    }
+    QVERIFY2(exporter.waitForFinished(60000), qPrintable(exporter.errorString()));
+    const QString listed = QString::fromLocal8Bit(exporter.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(exporter.readAllStandardError());
+    QVERIFY2(!errors.contains(u"mount:"), qPrintable(errors));
+    QCOMPARE(listed, QStringLiteral("status 1\n"));
+    // After what the picture's writer says of it (libpng: "Write Error").
+    QVERIFY2(errors.endsWith(QStringLiteral("\nspawnmap-export: File access error: %1 cannot be written: %2\n").arg(picture, reason)),
+             qPrintable(errors));
+    QCOMPARE(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+#endif
+}
+
+void TestExport::reasonsWithNativePaths_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("expected");
+    // Qt's text names the file with "/" on Windows too.
+    QTest::newRow("Qt's form on Windows") << "Existing file C:/Mis mapas/lobo.png is not writable" << "C:/Mis mapas/lobo.png"
+                                          << "\\" << "Existing file C:\\Mis mapas\\lobo.png is not writable";
+    QTest::newRow("the path given natively") << "Existing file C:/Mis mapas/lobo.png is not writable"
+                                             << "C:\\Mis mapas\\lobo.png" << "\\"
+                                             << "Existing file C:\\Mis mapas\\lobo.png is not writable";
+    QTest::newRow("twice") << "C:/x/a.png, C:/x/a.png" << "C:/x/a.png" << "\\" << "C:\\x\\a.png, C:\\x\\a.png";
+    QTest::newRow("another file's path alone") << "C:/x/b.png" << "C:/x/a.png" << "\\" << "C:/x/b.png";
+    QTest::newRow("the system's words") << "Access is denied." << "C:/x/a.png" << "\\" << "Access is denied.";
+    QTest::newRow("on Linux") << "Existing file /home/ana/lobo.png is not writable" << "/home/ana/lobo.png" << "/"
+                              << "Existing file /home/ana/lobo.png is not writable";
+}
+
+void TestExport::reasonsWithNativePaths()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, path);
+    QFETCH(QString, separator);
+    QFETCH(QString, expected);
+    QCOMPARE(withNativePath(reason, path, separator.at(0)), expected);
+}
+
+void TestExport::existingFileNamedOneWay()
+{
+    // A file that is there and cannot be written (on Windows, a read-only one), named as Qt's
+    // save dialog gives it, with "/": the report names it in the system's form alone, the
+    // reason included.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("solo lectura.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner); });
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QString report;
+    try {
+        writePictureAtomically(picture, QDir::fromNativeSeparators(path), {});
+    } catch (const SpawnError &error) {
+        report = error.report();
+    }
+    if (report.isEmpty())
+        QSKIP("this user writes over a read-only file");
+    const QString native = QDir::toNativeSeparators(path);
+    QVERIFY2(report.startsWith(QStringLiteral("File access error: %1 cannot be written: ").arg(native)), qPrintable(report));
+    QVERIFY2(report.count(QStringLiteral("solo lectura.png")) == report.count(native), qPrintable(report));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+}
+
+void TestExport::formatByExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");   // what is written; empty: refused
+    QTest::newRow("png") << "mapa.png" << QByteArray("png");
+    QTest::newRow("PNG") << "Mapa.PNG" << QByteArray("png");
+    QTest::newRow("jpg") << "mapa.jpg" << QByteArray("jpeg");
+    QTest::newRow("jpeg") << "mapa.jpeg" << QByteArray("jpeg");
+    QTest::newRow("JPG") << "MAPA.JPG" << QByteArray("jpeg");
+    QTest::newRow("bmp") << "mapa.bmp" << QByteArray("bmp");
+    QTest::newRow("a dot before it") << "lobo.gris.bmp" << QByteArray("bmp");
+    QTest::newRow("gif") << "mapa.gif" << QByteArray();
+    QTest::newRow("txt") << "mapa.txt" << QByteArray();
+    QTest::newRow("png in the middle") << "mapa.png.txt" << QByteArray();
+    QTest::newRow("ends in a dot") << "mapa." << QByteArray();
+    QTest::newRow("no extension") << "mapa" << QByteArray();
+}
+
+void TestExport::formatByExtension()
+{
+    // The name's extension decides what is written: PNG, JPEG or BMP, each read back as that
+    // format; any other is refused with a clear report, and nothing is written.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    // A red square on blue, on JPEG's blocks: what JPEG keeps at high quality.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 90));
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 32; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    QString report;
+    try {
+        writePictureAtomically(picture, path, {});
+    } catch (const SpawnError &error) {
+        report = error.report();
+    }
+    if (format.isEmpty()) {
+        QCOMPARE(report, QStringLiteral("File access error: %1 cannot be written: pictures are saved as .png, .jpg, "
+                                        ".jpeg or .bmp, and the name ends in none of these")
+                             .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        return;
+    }
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QImageReader reader(path);
+    // By its bytes, not its name.
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    const QImage written = reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), picture.size());
+    if (format == "jpeg") {
+        // At high quality: every pixel's colour close to what it was, but at the square's
+        // edges, which JPEG's halved colour resolution softens.
+        const QRect edges(14, 14, 20, 20), inside(18, 18, 12, 12);
+        int worst = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const QRgb a = written.pixel(x, y), b = picture.pixel(x, y);
+                const int off = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+                if (!edges.contains(x, y) || inside.contains(x, y))
+                    worst = std::max(worst, off);
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    } else {
+        QCOMPARE(written, picture);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList{name});
+}
+
 void TestExport::pictureFileNames_data()
 {
     QTest::addColumn<QString>("title");
@@ -320,6 +522,23 @@ void TestExport::pictureFileNames_data()
     QTest::newRow("up the folders") << QStringLiteral("../../x") << QStringLiteral(".._.._x.png");
     QTest::newRow("dots and blanks at the end") << QStringLiteral(" Rata. . ") << QStringLiteral("Rata.png");
     QTest::newRow("a device's name") << QStringLiteral("con") << QStringLiteral("con_.png");
+    // Windows takes a device's name before any extension for the device, in any letter case
+    // and with blanks between them.
+    QTest::newRow("aux.mapa") << QStringLiteral("aux.mapa") << QStringLiteral("aux_.mapa.png");
+    QTest::newRow("NUL.txt") << QStringLiteral("NUL.txt") << QStringLiteral("NUL_.txt.png");
+    QTest::newRow("AUX.x.png") << QStringLiteral("AUX.x.png") << QStringLiteral("AUX_.x.png.png");
+    QTest::newRow("com1.mapa.png") << QStringLiteral("com1.mapa.png") << QStringLiteral("com1_.mapa.png.png");
+    QTest::newRow("Prn.") << QStringLiteral("Prn. lobo") << QStringLiteral("Prn_. lobo.png");
+    QTest::newRow("lpt9.tar.gz") << QStringLiteral("lpt9.tar.gz") << QStringLiteral("lpt9_.tar.gz.png");
+    QTest::newRow("COM0.a") << QStringLiteral("COM0.a") << QStringLiteral("COM0_.a.png");
+    QTest::newRow("a superscript digit") << QStringLiteral("com\u00b2.x") << QStringLiteral("com\u00b2_.x.png");
+    QTest::newRow("blanks before the extension") << QStringLiteral("nul  .mapa") << QStringLiteral("nul_  .mapa.png");
+    QTest::newRow("lpt and a superscript digit") << QStringLiteral("lpt\u00b3") << QStringLiteral("lpt\u00b3_.png");
+    QTest::newRow("a longer name") << QStringLiteral("auxiliar.mapa") << QStringLiteral("auxiliar.mapa.png");
+    QTest::newRow("com10") << QStringLiteral("com10.mapa") << QStringLiteral("com10.mapa.png");
+    QTest::newRow("a word after it") << QStringLiteral("con lobos.mapa") << QStringLiteral("con lobos.mapa.png");
+    QTest::newRow("after a dot") << QStringLiteral("mapa.aux") << QStringLiteral("mapa.aux.png");
+    QTest::newRow("a dot first") << QStringLiteral(".nul") << QStringLiteral(".nul.png");
     QTest::newRow("nothing left") << QStringLiteral(" .. ") << QStringLiteral("spawnmap.png");
     QTest::newRow("no title") << QString() << QStringLiteral("spawnmap.png");
 }

@@ -52,6 +52,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// The Windows path that Wine gives a Linux path (its Z: drive is the root).
+QString windowsPath(const QString &linuxPath)
+{
+    return QStringLiteral("Z:") + QString(linuxPath).replace(u'/', u'\\');
+}
+
 QImage tilePicture()
 {
     QImage tile(512, 512, QImage::Format_RGB32);
@@ -77,6 +83,7 @@ private slots:
     void exporterVersion();
     void exporterInAConsole();
     void exporterNeverOverItsInputs();
+    void writeErrorNamesThePathOneWay();
     void packageTextAsWindowsReadsIt();
     void lettersOfAnyAlphabet();
     void unpackedAmongOtherFiles();
@@ -84,6 +91,7 @@ private slots:
     void sourceZipBuilds();
     void oneWindowForTheBrowsersLaunches();
     void windowsOfTheirOwn();
+    void oneWindowInAnyLetterCase();
     // Last: it changes the display's DPI of the Wine prefix, and sets it back.
     void scaledWindowAsOnLinux_data();
     void scaledWindowAsOnLinux();
@@ -458,6 +466,41 @@ void TestWine::windowsOfTheirOwn()
     QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("^Wine own")).size(), 2, 60000);
 }
 
+void TestWine::oneWindowInAnyLetterCase()
+{
+    // Group and key in small letters, as Windows reads INI files and as Linux reads them too:
+    // the next launch hands its spawn over; the value in capitals keeps windows of their own.
+    for (const bool chosen : {true, false}) {
+        QTemporaryDir folder;
+        layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine case\r\nTotal,1\r\nsin,10000,-20000\r\n");
+        writeFile(folder.filePath(QStringLiteral("spawnmap.ini")),
+                  chosen ? "[viewer]\r\nonewindow=true\r\n" : "[viewer]\r\nonewindow=True\r\n");
+        QProcess viewer;
+        startViewer(viewer, folder);
+        const auto stop = qScopeGuard([&] {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        });
+        const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine case"}).section(u'\n', 0, 0);
+        QVERIFY(!window.isEmpty());
+        writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine lower\r\nTotal,1\r\nsin,10000,-20000\r\n");
+        QProcess launch;
+        startViewer(launch, folder);
+        const auto stopLaunch = qScopeGuard([&] {
+            launch.kill();
+            launch.waitForFinished(10000);
+        });
+        if (chosen) {
+            QVERIFY(launch.waitForFinished(60000));
+            QCOMPARE(launch.exitCode(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getwindowname", window}), QStringLiteral("Wine lower   ( Total = 1 )"), 30000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("^Wine ")).size(), 2, 60000);
+            QCOMPARE(launch.state(), QProcess::Running);
+        }
+    }
+}
+
 void TestWine::exporterAsOnLinux_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -568,6 +611,31 @@ void TestWine::exporterNeverOverItsInputs()
     QCOMPARE(tileFile.readAll(), tile);
 }
 
+void TestWine::writeErrorNamesThePathOneWay()
+{
+    // A picture that cannot be written over a read-only file, named with "/" as Windows
+    // also takes it (and as Qt's save dialog gives it): the report names the file as Windows
+    // writes it, every time, the reason Qt gives included.
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("graph.txt")), "T\r\nsin,10000,-20000\r\n");
+    const QString picture = folder.filePath(QStringLiteral("solo lectura.png"));
+    writeFile(picture, "old");
+    // Wine shows a file no one may write as read-only.
+    QVERIFY(QFile::setPermissions(picture, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString forward = QStringLiteral("Z:") + picture;
+    const Run result = run(windowsProgram(QStringLiteral("spawnmap-export.exe")),
+                           {QStringLiteral("--graph"), QStringLiteral("graph.txt"), QStringLiteral("-o"), forward}, folder.path());
+    QCOMPARE(result.exitCode, 1);
+    const QString native = windowsPath(picture);
+    QVERIFY2(result.errors.startsWith(QStringLiteral("spawnmap-export: File access error: %1 cannot be written: ").arg(native)),
+             qPrintable(result.errors));
+    QVERIFY2(result.errors.count(QStringLiteral("solo lectura.png")) == result.errors.count(native), qPrintable(result.errors));
+    QVERIFY2(!result.errors.contains(u'/'), qPrintable(result.errors));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+}
+
 void TestWine::packageTextAsWindowsReadsIt()
 {
     const QDir own(m_windows.filePath(QStringLiteral("spawnmap")));
@@ -619,12 +687,6 @@ QByteArray TestWine::output(const QString &program, const QStringList &arguments
     }
     const QByteArray out = process.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;
-}
-
-// The Windows path that Wine gives a Linux path (its Z: drive is the root).
-static QString windowsPath(const QString &linuxPath)
-{
-    return QStringLiteral("Z:") + QString(linuxPath).replace(u'/', u'\\');
 }
 
 bool TestWine::windowShots(const QByteArray &graph, const QString &linuxScale, QImage (&shots)[2])

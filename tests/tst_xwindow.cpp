@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QProcess>
@@ -124,6 +125,8 @@ private slots:
     void windowsOfTheirOwn();
     void saveWritesWhatTheExporterWrites();
     void saveIntoAFolderThatRefuses();
+    void saveInTheFormatTheNameAsks();
+    void returnLetsTheTileGo();
     void cleanupTestCase();
 
 private:
@@ -1552,6 +1555,117 @@ void TestXWindow::saveIntoAFolderThatRefuses()
     QCOMPARE(viewer.state(), QProcess::Running);
     viewer.kill();
     viewer.waitForFinished(5000);
+}
+
+void TestXWindow::saveInTheFormatTheNameAsks()
+{
+    // A name typed with .jpg or .bmp is written as JPEG or BMP, the BMP with the pixels of
+    // what spawnmap-export writes; one with another extension is refused in a box, nothing
+    // is written, and the viewer goes on.
+    QTemporaryDir folder, home, pictures;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    QProcess viewer;
+    viewer.setProcessEnvironment(environment);
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Format test\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Format test"), {QStringLiteral("vornex2")}, &origin);
+    const auto stop = qScopeGuard([&] {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    });
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    QProcess exporter;
+    const QString exported = pictures.filePath(QStringLiteral("exported.png"));
+    exporter.start(QStringLiteral(EXPORTER_PATH), {"--graph", folder.filePath("graph.txt"), "-o", exported});
+    QVERIFY(exporter.waitForFinished(60000));
+    const QImage map = QImage(exported).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!map.isNull());
+    const auto formatOf = [](const QString &path) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        return reader.format();
+    };
+
+    const QString jpeg = pictures.filePath(QStringLiteral("mapa.jpg"));
+    saveWithDialog(window, jpeg);
+    QTRY_VERIFY(QFile::exists(jpeg));
+    QCOMPARE(formatOf(jpeg), QByteArray("jpeg"));
+    QCOMPARE(QImage(jpeg).size(), map.size());
+    const QString bmp = pictures.filePath(QStringLiteral("mapa.bmp"));
+    saveWithDialog(window, bmp);
+    QTRY_VERIFY(QFile::exists(bmp));
+    QCOMPARE(formatOf(bmp), QByteArray("bmp"));
+    QCOMPARE(QImage(bmp).convertToFormat(QImage::Format_RGB32), map);
+
+    const QString gif = pictures.filePath(QStringLiteral("mapa.gif"));
+    saveWithDialog(window, gif);
+    const QString box = awaitWindow(QStringLiteral("^spawnmap$"));
+    QVERIFY(!box.isEmpty());
+    QByteArray printed;
+    const QByteArray refusal = QStringLiteral("spawnmap: File access error: %1 cannot be written: pictures are saved as "
+                                              ".png, .jpg, .jpeg or .bmp, and the name ends in none of these\n")
+                                   .arg(gif)
+                                   .toLocal8Bit();
+    QTRY_COMPARE(printed += viewer.readAllStandardError(), refusal);
+    QVERIFY(closeBox(box));
+    QStringList written = QDir(pictures.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    written.sort();
+    QCOMPARE(written, (QStringList{"exported.png", "mapa.bmp", "mapa.jpg"}));
+    QCOMPARE(viewer.state(), QProcess::Running);
+}
+
+void TestXWindow::returnLetsTheTileGo()
+{
+    // A tile's picture is kept while it shows: back on the map, the viewer gives its memory
+    // back to the system (an 8192-pixel square tile holds 256 MiB), without a zoom or a
+    // hand-over after it.
+    constexpr int Side = 8192;
+    constexpr qint64 PictureKiB = qint64(Side) * Side * 4 / 1024;
+    QTemporaryDir folder;
+    QProcess viewer;
+    // In the sanitizer build, memory freed goes back to the system at once, not into quarantine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    viewer.setProcessEnvironment(environment);
+    QPoint origin;
+    const QString window = startViewer(folder, viewer, "Memory test\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                       QStringLiteral("^Memory test"), {QStringLiteral("vornex2")}, &origin);
+    const auto stop = qScopeGuard([&] {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    });
+    QVERIFY(!window.isEmpty());
+    {
+        QImage tile(Side, Side, QImage::Format_RGB32);
+        tile.fill(QColor(90, 90, 90));
+        QVERIFY(tile.save(folder.filePath(QStringLiteral("maps/20_17.jpg")), "JPEG", 90));
+    }
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    const QString pid = QString::number(viewer.processId());
+    QTest::qWait(1000);
+    const qint64 onMap = ProcessMemory::residentKiB(pid);
+    QVERIFY(onMap > 0);
+    pointerAt(origin + QPoint(384, 256));
+    xdotool({"click", "3"});
+    // The tile shows: grey where the map was.
+    QTRY_VERIFY_WITH_TIMEOUT(!isRedAt(origin + QPoint(384 - 3, 256)) && qAbs(qRed(pixelAt(origin + QPoint(300, 300))) - 90) <= 3,
+                             60000);
+    const qint64 onTile = ProcessMemory::residentKiB(pid);
+    QVERIFY2(onTile - onMap > PictureKiB * 3 / 4, qPrintable(QStringLiteral("%1 KiB on the map, %2 KiB on the tile").arg(onMap).arg(onTile)));
+    xdotool({"click", "3"});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    QTest::qWait(1000);
+    qint64 back = ProcessMemory::residentKiB(pid);
+    qInfo("resident: %lld KiB on the map, %lld KiB on the tile, %lld KiB a second after the return", onMap, onTile, back);
+    QTRY_VERIFY2_WITH_TIMEOUT((back = ProcessMemory::residentKiB(pid)) - onMap < PictureKiB / 4,
+                              qPrintable(QStringLiteral("%1 KiB on the map, %2 KiB after the return").arg(onMap).arg(back)), 10000);
+    // Nor is the tile's file held.
+    QCOMPARE(tileReadTo(viewer.processId()), -1);
+    QCOMPARE(viewer.state(), QProcess::Running);
 }
 
 void TestXWindow::cleanupTestCase()
