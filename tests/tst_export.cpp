@@ -376,9 +376,7 @@ void TestExport::writeErrorsInTheSystemsWords()
     const QString errors = QString::fromLocal8Bit(exporter.readAllStandardError());
     QVERIFY2(!errors.contains(u"mount:"), qPrintable(errors));
     QCOMPARE(listed, QStringLiteral("status 1\n"));
-    // After what the picture's writer says of it (libpng: "Write Error").
-    QVERIFY2(errors.endsWith(QStringLiteral("\nspawnmap-export: File access error: %1 cannot be written: %2\n").arg(picture, reason)),
-             qPrintable(errors));
+    QCOMPARE(errors, QStringLiteral("spawnmap-export: File access error: %1 cannot be written: %2\n").arg(picture, reason));
     QCOMPARE(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
 #endif
 }

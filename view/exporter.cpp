@@ -135,7 +135,10 @@ namespace {
 
 // What an image writer writes, handed to `file` (unbuffered) whole: a write the system takes
 // only in part, as a disk fills up, is followed by one for the rest, which the system refuses
-// with its reason; the file keeps that reason.
+// with its reason; the file keeps that reason. From then on what comes is dropped, unwritten,
+// as if written: told of a failure, the writer would stop with a jump past its own clean-up
+// (Qt's PNG writer leaks a row so, and says "libpng error" on standard error), while the
+// rest of the picture takes no longer to encode than a picture written whole.
 class WholeWrites : public QIODevice {
 public:
     explicit WholeWrites(QFileDevice &file)
@@ -149,18 +152,19 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        qint64 done = 0;
-        while (done < length) {
+        for (qint64 done = 0; done < length && !m_refused;) {
             const qint64 written = m_file.write(data + done, length - done);
-            if (written <= 0)
-                return -1;
-            done += written;
+            if (written > 0)
+                done += written;
+            else
+                m_refused = true;
         }
-        return done;
+        return length;
     }
 
 private:
     QFileDevice &m_file;
+    bool m_refused = false;
 };
 
 // Writes `picture` as `format` through a temporary file that replaces `outputPath` only when
@@ -187,11 +191,11 @@ void writeAtomically(const QImage &picture, const QString &outputPath, const QSt
         throw failed(file);
     WholeWrites whole(file);
     // Thrown, the temporary file goes.
-    if (!picture.save(&whole, format.name, format.quality)) {
-        if (file.error() != QFileDevice::NoError)
-            throw failed(file);
+    const bool encoded = picture.save(&whole, format.name, format.quality);
+    if (file.error() != QFileDevice::NoError)
+        throw failed(file);
+    if (!encoded)
         throw SpawnError(ErrorKind::FileAccess, QStringLiteral("cannot be written as %1").arg(QLatin1String(format.name)), path);
-    }
     if (!file.commit())
         throw failed(file);
 }
