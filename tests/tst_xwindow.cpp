@@ -1646,7 +1646,6 @@ void TestXWindow::returnLetsTheTileGo()
     }
     QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
     const QString pid = QString::number(viewer.processId());
-    QTest::qWait(1000);
     const qint64 onMap = ProcessMemory::residentKiB(pid);
     QVERIFY(onMap > 0);
     pointerAt(origin + QPoint(384, 256));
@@ -1658,11 +1657,10 @@ void TestXWindow::returnLetsTheTileGo()
     QVERIFY2(onTile - onMap > PictureKiB * 3 / 4, qPrintable(QStringLiteral("%1 KiB on the map, %2 KiB on the tile").arg(onMap).arg(onTile)));
     xdotool({"click", "3"});
     QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
-    QTest::qWait(1000);
-    qint64 back = ProcessMemory::residentKiB(pid);
-    qInfo("resident: %lld KiB on the map, %lld KiB on the tile, %lld KiB a second after the return", onMap, onTile, back);
+    qint64 back = 0;
     QTRY_VERIFY2_WITH_TIMEOUT((back = ProcessMemory::residentKiB(pid)) - onMap < PictureKiB / 4,
                               qPrintable(QStringLiteral("%1 KiB on the map, %2 KiB after the return").arg(onMap).arg(back)), 10000);
+    qInfo("resident: %lld KiB on the map, %lld KiB on the tile, %lld KiB after the return", onMap, onTile, back);
     // Nor is the tile's file held.
     QCOMPARE(tileReadTo(viewer.processId()), -1);
     QCOMPARE(viewer.state(), QProcess::Running);
