@@ -4,7 +4,7 @@
 #include "picturepane.h"
 #include "reporter.h"
 #include "spawn/spawnerror.h"
-#include "view/exporter.h"
+#include "view/picturefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

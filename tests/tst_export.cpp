@@ -1,5 +1,6 @@
 #include "spawn/spawnerror.h"
 #include "view/exporter.h"
+#include "view/picturefile.h"
 #include "decode/worldmap.h"
 
 #include <QBuffer>

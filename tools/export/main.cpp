@@ -1,5 +1,6 @@
 // spawnmap-export: writes the picture that the viewer draws for a spawn file as PNG.
 #include "view/exporter.h"
+#include "view/picturefile.h"
 #include "platform/platform.h"
 #include "spawn/spawnerror.h"
 #include "view/startup.h"
