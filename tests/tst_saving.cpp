@@ -14,6 +14,7 @@ class TestSaving : public WindowTest {
 
 private slots:
     void saveAsTheNameAsks();
+    void savesWhatShowedWhenPressed();
 
 private:
     // Types `path` as the name in Qt's own save dialog.
@@ -109,6 +110,29 @@ void TestSaving::saveAsTheNameAsks()
     QStringList written = QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden);
     written.sort();
     QCOMPARE(written, (QStringList{"con filtro.jpg", "mapa.JPEG", "mapa.bmp", "sin extension.png"}));
+}
+
+void TestSaving::savesWhatShowedWhenPressed()
+{
+    // A spawn handed over while the dialog is open shows once it closes; what is saved is the
+    // picture that showed when Ctrl+S was pressed.
+    QStandardPaths::setTestModeEnabled(true);
+    open("Lobo\r\nsin,10000,-20000\r\n");
+    QTemporaryDir pictures;
+    const QImage pressed = m_f->form->Picture1->image();
+    const QString path = pictures.filePath(QStringLiteral("lobo.png"));
+    saveWith([&](QFileDialog &dialog) {
+        m_f->writeGraph("Oso\r\nsin,-60000,90000\r\n");
+        m_f->form->takeHandedOverSpawn();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_f->form->windowTitle(), QStringLiteral("Lobo"));
+        typeName(dialog, path);
+        static_cast<QDialog &>(dialog).accept();   // as Save does
+    });
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), pressed.convertToFormat(QImage::Format_RGB32));
+    QTRY_COMPARE(m_f->form->windowTitle(), QStringLiteral("Oso"));
+    QVERIFY(m_f->form->Picture1->image() != pressed);
+    QVERIFY(m_f->reporter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestSaving)
