@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -470,6 +471,13 @@ void Form1::showHandedOverSpawn()
         return;
     }
     m_handOverPending = false;
+    // What was open over the old spawn goes with it, as a fresh start-up has none: the comment
+    // box's menu, a pane's tooltip.
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    QToolTip::hideText();
     // The spawn shown stays until the new one is read whole.
     WindowState state;
     const SpawnReading spawn = readSpawn(state, m_arguments, graphPath());

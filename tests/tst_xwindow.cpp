@@ -119,6 +119,7 @@ private slots:
     void oneWindowReplacesStartupsErrorBox();
     void oneWindowGivesUpAZoom();
     void oneWindowComesToTheDesktopInUse();
+    void oneWindowClosesMenusAndTooltips();
     void oneWindowForLaunchesAtOnce();
     void oneWindowAfterAKilledViewer();
     void windowsOfTheirOwn_data();
@@ -1321,6 +1322,45 @@ void TestXWindow::oneWindowGivesUpAZoom()
     QTRY_VERIFY(tileReadTo(first.processId()) < 0);
     // Centred on the new point: the map shows its marker at the view's centre.
     QTRY_VERIFY((markerIn(visibleMap(origin)) - QPoint(384, 256)).manhattanLength() <= 2);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+void TestXWindow::oneWindowClosesMenusAndTooltips()
+{
+    // A launch while the comment box's menu is open, then while the map's tooltip shows: the
+    // new spawn shows in the window, and the menu and the tooltip are gone with the old one.
+    QTemporaryDir folder;
+    writeSettings(folder, OneWindow);
+    QProcess first;
+    QPoint origin;
+    const QString window = startViewer(folder, first, "Menu spawn\r\nTotal,1\r\nsin,10000,-20000\r\nComentario,texto\r\n",
+                                       QStringLiteral("^Menu spawn"), {QStringLiteral("vornex2")}, &origin);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    QTRY_VERIFY(isRedAt(origin + QPoint(384 - 3, 256)));
+    // The viewer's windows on the screen but its own: its menu, its tooltip.
+    const auto others = [&] {
+        QStringList shown = xdotool({"search", "--onlyvisible", "--pid", QString::number(first.processId())})
+                                .split(u'\n', Qt::SkipEmptyParts);
+        shown.removeAll(window);
+        return shown.size();
+    };
+    for (const bool menu : {true, false}) {
+        if (menu) {
+            pointerAt(origin + QPoint(8 + 20, 8 + 9));
+            xdotool({"click", "3"});
+        } else {
+            // Held still over the map.
+            pointerAt(origin + QPoint(400, 300));
+        }
+        QTRY_COMPARE(others(), 1);
+        const QByteArray title = menu ? "Menu gone" : "Tooltip gone";
+        writeGraph(folder, title + "\r\nsin,11000,-19000\r\nComentario,otro\r\n");
+        QCOMPARE(launchToEnd(folder), 0);
+        QTRY_COMPARE(windowName(window), QString::fromLatin1(title));
+        QTRY_COMPARE(others(), 0);
+    }
     first.kill();
     first.waitForFinished(5000);
 }

@@ -3,6 +3,8 @@
 // to the map exactly as it was.
 #include "windowtest.h"
 
+#include <QMenu>
+
 class TestZoomView : public WindowTest {
     Q_OBJECT
 
@@ -25,6 +27,8 @@ private slots:
     void keysZoomAndReturn();
     void zoomBeforeFirstActivation();
     void handedOverSpawnStartsAfresh();
+    void handOverClosesMenusAndTooltips_data();
+    void handOverClosesMenusAndTooltips();
 };
 
 void TestZoomView::zoomCorners_data()
@@ -463,6 +467,47 @@ void TestZoomView::handedOverSpawnStartsAfresh()
     QCOMPARE(w.windowTitle(), QStringLiteral("Second"));
     QCOMPARE(w.grab().toImage(), before);
     QVERIFY(!w.isStopped());
+}
+
+void TestZoomView::handOverClosesMenusAndTooltips_data()
+{
+    QTest::addColumn<bool>("menu");   // the comment box's menu; else a tooltip over the map
+    QTest::newRow("the comment's menu") << true;
+    QTest::newRow("a tooltip over the map") << false;
+}
+
+void TestZoomView::handOverClosesMenusAndTooltips()
+{
+    // A spawn handed over while the comment box's menu or the map's tooltip is open: it shows
+    // without them, as a fresh start-up does, and nothing of the old spawn stays open over it.
+    QFETCH(bool, menu);
+    open("First\r\nsin,10000,-20000\r\nComentario,primero y largo\r\n");
+    Form1 &w = *m_f->form;
+    // The program's windows on the screen, besides the viewer's own.
+    const auto othersShown = [&] {
+        QStringList shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != &w && top->isVisible())
+                shown << QString::fromLatin1(top->metaObject()->className());
+        return shown;
+    };
+    if (menu) {
+        click(w.Text1->mapTo(&w, QPoint(30, 9)), Qt::RightButton);
+        QVERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    } else {
+        const QPoint at(300, 300);
+        QHelpEvent hover(QEvent::ToolTip, at, w.Picture1->mapToGlobal(at));
+        QApplication::sendEvent(w.Picture1, &hover);
+        QVERIFY(QToolTip::isVisible());
+    }
+    QCOMPARE(othersShown().size(), 1);
+
+    m_f->writeGraph("Second\r\nsin,11000,-19000\r\nComentario,segundo\r\n");
+    w.takeHandedOverSpawn();
+    QTRY_COMPARE(w.windowTitle(), QStringLiteral("Second"));
+    QTRY_COMPARE(othersShown(), QStringList());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(w.Text1->toPlainText(), QStringLiteral("segundo"));
 }
 
 QTEST_MAIN(TestZoomView)
