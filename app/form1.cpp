@@ -12,6 +12,7 @@
 #include "zoomwait.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -313,6 +314,18 @@ void Form1::wheelEvent(QWheelEvent *event)
     }
 }
 
+void Form1::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    m_closed = event->isAccepted();
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_closed = false;
+}
+
 // The region zoom as the window carries it out (busy pointer, waiting, reporting), and the
 // switch between the map and a tile.
 
@@ -345,8 +358,10 @@ void Form1::keyboardZoom()
 bool Form1::openTile(qint16 column, qint16 row)
 {
     // The release of a button held as the zoom began reaches its control during the wait:
-    // a right button's, on the map, starts no zoom of its own.
-    if (m_zooming)
+    // a right button's, on the map, starts no zoom of its own. A right-click that came with a
+    // close request reaches the closed window; one aimed at a view that a spawn handed over
+    // replaces would open a tile of the new spawn.
+    if (m_zooming || m_closed || m_handOverPending)
         return false;
     m_zooming = true;
     bool busy = false;

@@ -63,8 +63,8 @@ public:
     // Where region tiles are looked up, relative to the working folder: "maps".
     void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
     // Opens region tile `column`_`row` as a right-click on it does; false when it has no file,
-    // the zoom was given up, or another zoom is under way. Raises SpawnError where the program
-    // must stop.
+    // the zoom was given up, another zoom is under way, the window was closed or a spawn
+    // handed over is about to replace the view. Raises SpawnError where the program must stop.
     bool openTile(qint16 column, qint16 row);
     // The pane on the screen; none before the first record is read.
     PicturePane *shownPane() const;
@@ -113,6 +113,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The wheel pans the shown pane wherever the pointer is over the window.
     void wheelEvent(QWheelEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Reports what start-up's reading met, or draws it on the map and applies it.
@@ -154,6 +156,7 @@ private:
     Reporter &m_reporter;
     bool m_stopped = false;
     bool m_zooming = false;   // openTile() waits for a tile's picture
+    bool m_closed = false;    // closed, not shown since: input still on its way zooms nothing
     QString m_tileName;
     QString m_tileFile;
     QString m_spawnTitle;

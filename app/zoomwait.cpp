@@ -2,7 +2,9 @@
 
 #include "decode/tilepicture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -157,19 +159,37 @@ ZoomWait waitForTile(QWidget *window, TileDecoding &decoding, const std::functio
         return {};
     ZoomWait result;
     std::vector<KeptInput> kept;
+    bool aimedAtWhatGoes = false;   // the window closes, its view is replaced, the program ends
     {
         InputDuringZoom input(window);
         // The decoding's thread posts an event when it ends, which wakes this loop.
         decoding.wakeWhenReady();
         const auto elsewhere = [&] { return givenUpElsewhere && givenUpElsewhere(); };
-        while (!decoding.ready() && !input.result.givenUp && !elsewhere())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto settled = [&] { return decoding.ready() || input.result.givenUp || elsewhere(); };
+        // A loop of its own, so that the program's end (QCoreApplication::exit) ends it too;
+        // it looks at the decoding and the input after each pass over the events, as it wakes
+        // and before it sleeps.
+        QEventLoop loop;
+        const auto quitIfSettled = [&] {
+            if (settled())
+                loop.quit();
+        };
+        QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, quitIfSettled);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, quitIfSettled);
+        if (!settled())
+            loop.exec();
+        const bool programEnds = !settled();
         result = input.result;
-        result.givenUp = result.givenUp || elsewhere();
+        result.givenUp = result.givenUp || elsewhere() || programEnds;
+        aimedAtWhatGoes = result.closeAsked || elsewhere() || programEnds;
         kept = std::move(input.kept);
     }
     // What came after Escape goes to the back of the queue, in order: the event loop delivers
-    // it once the zoom has unwound, as on an idle window.
+    // it once the zoom has unwound, as on an idle window. Input aimed at what goes is dropped:
+    // a right-click that came with a close request would zoom on in a closed window.
+    if (aimedAtWhatGoes)
+        return result;
     for (KeptInput &input : kept)
         if (input.window)
             QCoreApplication::postEvent(input.window, input.event.release());

@@ -17,6 +17,12 @@ private slots:
     void giveUpsInARowDoNotPileUp();
     void releaseDuringZoom_data();
     void releaseDuringZoom();
+    void closeWithARightClick_data();
+    void closeWithARightClick();
+    void quitDuringZoom_data();
+    void quitDuringZoom();
+    void handOverWithEscapeAndRightClick_data();
+    void handOverWithEscapeAndRightClick();
 };
 
 void TestLongZoom::busyPointerDuringZoom()
@@ -317,6 +323,154 @@ void TestLongZoom::giveUpsInARowDoNotPileUp()
     const qint64 heldKiB = ProcessMemory::peakKiB() - before;
     qInfo("at its height the program held %lld MiB more; a picture is %lld MiB", heldKiB / 1024, PictureKiB / 1024);
     QVERIFY2(heldKiB < 2 * PictureKiB + PictureKiB / 4, qPrintable(QStringLiteral("%1 MiB").arg(heldKiB / 1024)));
+}
+
+void TestLongZoom::closeWithARightClick_data()
+{
+    QTest::addColumn<bool>("zooming");   // a zoom waits for its tile as the two come
+    QTest::newRow("idle window") << false;
+    QTest::newRow("during a zoom") << true;
+}
+
+void TestLongZoom::closeWithARightClick()
+{
+    // The window system asks the window to close and a right-click on the map comes with it:
+    // the window closes, and no tile is decoded for it, whether a zoom was under way or not.
+    // (The real window's end, and its memory, in tst_xwindow.)
+    QFETCH(bool, zooming);
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint at = onWindow(w.Picture1, QPoint(800, 1300));
+    const auto closeAndClick = [&] {
+        window()->close();
+        click(at, Qt::RightButton);
+    };
+    if (zooming) {
+        bool sent = false;
+        QTimer during;
+        connect(&during, &QTimer::timeout, [&] {
+            if (!sent && QGuiApplication::overrideCursor()) {
+                sent = true;
+                closeAndClick();
+            }
+        });
+        during.start(10);
+        w.Picture1_MouseUp(2, 0, 800, 1300);
+        QVERIFY(sent);
+    } else {
+        closeAndClick();
+    }
+    // Whatever the zoom left to deliver.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.isZooming());
+    QVERIFY2(w.Picture2->image().isNull(), "a tile was decoded for the closed window");
+    QCOMPARE(w.tileName(), QString());
+}
+
+void TestLongZoom::quitDuringZoom_data()
+{
+    QTest::addColumn<QString>("request");
+    // QCoreApplication::quit(); the session's end, which sends the application the same
+    // request (the X session manager, Windows' end of session); QCoreApplication::exit(),
+    // which ends the program's event loops without asking its windows.
+    QTest::newRow("quit") << "quit";
+    QTest::newRow("the session ends") << "session";
+    QTest::newRow("exit") << "exit";
+}
+
+void TestLongZoom::quitDuringZoom()
+{
+    // Asked to end while a long zoom waits for its tile: the zoom is given up at once, as for a
+    // close request, and the program's event loop ends with status 0; no tile shows, and no
+    // picture of it was made. A quit request closes the window as a close request does.
+    QFETCH(QString, request);
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const bool peaks = ProcessMemory::resetPeak();
+    const qint64 before = residentKiB();
+    bool asked = false, tileShown = false;
+    QTimer during;
+    connect(&during, &QTimer::timeout, [&] {
+        if (asked || !QGuiApplication::overrideCursor())
+            return;
+        asked = true;
+        if (request == u"quit") {
+            QCoreApplication::quit();
+        } else if (request == u"session") {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    during.start(10);
+    QTimer::singleShot(0, &w, [&] {
+        w.Picture1_MouseUp(2, 0, 800, 1300);
+        tileShown = w.Picture2->isVisible();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(asked);
+    QVERIFY(!tileShown);
+    QCOMPARE(w.isVisible(), request == u"exit");
+    // A picture of the tile is 144 MiB.
+    if (peaks && before > 0) {
+        const qint64 held = ProcessMemory::peakKiB() - before;
+        QVERIFY2(held < 6144LL * 6144 * 4 / 1024 / 2, qPrintable(QStringLiteral("%1 MiB").arg(held / 1024)));
+    }
+}
+
+void TestLongZoom::handOverWithEscapeAndRightClick_data()
+{
+    QTest::addColumn<QStringList>("order");   // what comes while the zoom waits, in one go
+    QTest::newRow("Escape, right-click, hand-over") << QStringList{"escape", "click", "hand-over"};
+    QTest::newRow("hand-over, Escape, right-click") << QStringList{"hand-over", "escape", "click"};
+    QTest::newRow("Escape, hand-over, right-click") << QStringList{"escape", "hand-over", "click"};
+}
+
+void TestLongZoom::handOverWithEscapeAndRightClick()
+{
+    // A spawn handed over while a zoom waits, with Escape and a right-click at the view's
+    // centre in the same go: the new spawn shows on the map, centred, and the right-click,
+    // aimed at the old spawn's map, opens no tile on the new one, where the same region lies
+    // under the pointer.
+    QFETCH(QStringList, order);
+    open();
+    Form1 &w = *m_f->form;
+    writeNoiseTile(QStringLiteral("20_17"));
+    const QPoint centre(384, 256);
+    const QPoint onMap = w.Picture1->mapFrom(&w, centre);
+    m_f->writeGraph("Second\r\nsin,11000,-19000\r\n");
+    bool sent = false;
+    QTimer during;
+    connect(&during, &QTimer::timeout, [&] {
+        if (sent || !QGuiApplication::overrideCursor())
+            return;
+        sent = true;
+        for (const QString &step : order) {
+            if (step == u"escape")
+                QTest::keyClick(window(), Qt::Key_Escape);
+            else if (step == u"click")
+                click(centre, Qt::RightButton);
+            else
+                w.takeHandedOverSpawn();
+        }
+    });
+    during.start(10);
+    w.Picture1_MouseUp(2, 0, float(onMap.x()), float(onMap.y()));
+    QVERIFY(sent);
+    QTRY_COMPARE(w.windowTitle(), QStringLiteral("Second"));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!w.isZooming());
+    QVERIFY2(!w.Picture2->isVisible() && w.Picture2->image().isNull(), "the right-click opened a tile of the new spawn");
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // The new spawn's point at the centre of the view.
+    FormFixture fresh;
+    QCOMPARE(fresh.load("Second\r\nsin,11000,-19000\r\n"), 0);
+    QCOMPARE(w.HScroll1->value(), fresh.form->HScroll1->value());
+    QCOMPARE(w.VScroll1->value(), fresh.form->VScroll1->value());
 }
 
 QTEST_MAIN(TestLongZoom)

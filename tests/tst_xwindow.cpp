@@ -24,8 +24,10 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 using xscreen::pixelAt;
@@ -113,6 +115,8 @@ private slots:
     void inputAfterEscape();
     void releaseDuringZoom();
     void closeDuringZoomKeepsClipboard();
+    void closeWithARightClick_data();
+    void closeWithARightClick();
     void givenUpPngSaysNothing();
     void oneWindowTakesTheNextSpawn();
     void oneWindowKeepsItsSpawnOnABadFile();
@@ -669,8 +673,10 @@ void TestXWindow::stretchedWindow()
     viewer.waitForFinished(5000);
 }
 
-// Asks window `id` to close as a window manager does: WM_DELETE_WINDOW.
-static void askToClose(const QString &id)
+// Asks window `id` to close as a window manager does: WM_DELETE_WINDOW; with `rightClick`, the
+// right button is pressed and let go where the pointer is in the same X flush, as a mouse
+// would, and the X server has done both on return.
+static void askToClose(const QString &id, bool rightClick = false)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11->connection();
@@ -689,6 +695,11 @@ static void askToClose(const QString &id)
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    if (rightClick) {
+        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)})
+            xcb_test_fake_input(connection, type, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
     xcb_flush(connection);
 }
 
@@ -1038,6 +1049,50 @@ void TestXWindow::closeDuringZoomKeepsClipboard()
         const QByteArray printed = printedBy(viewer);
         QVERIFY2(printed.isEmpty(), printed.constData());
     }
+}
+
+void TestXWindow::closeWithARightClick_data()
+{
+    QTest::addColumn<bool>("zooming");   // a long zoom waits for its tile as the two come
+    QTest::newRow("idle") << false;
+    QTest::newRow("during a zoom") << true;
+}
+
+void TestXWindow::closeWithARightClick()
+{
+    // Asked to close by the window manager with a right-click on the map in the same X flush:
+    // the viewer ends with status 0 having decoded no tile for its closed window; at its
+    // height it held less than the tile's coefficients.
+    QFETCH(bool, zooming);
+    QTemporaryDir folder;
+    QProcess viewer;
+    QString window;
+    QPoint origin;
+    QVERIFY(startLongZoomViewer(folder, viewer, "Close click", &window, &origin));
+    const QString pid = QString::number(viewer.processId());
+    pointerAt(origin + QPoint(384, 256));
+    const qint64 before = ProcessMemory::residentKiB(pid);
+    const bool peaks = ProcessMemory::resetPeak(pid);
+    if (zooming) {
+        xdotool({"click", "3"});
+        QTRY_VERIFY(tileReadTo(viewer.processId()) > 0);
+    }
+    // Sent while the viewer is stopped, so that it reads the two in one go, however busy the
+    // machine.
+    QCOMPARE(::kill(pid_t(viewer.processId()), SIGSTOP), 0);
+    askToClose(window, true);
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    QCOMPARE(::kill(pid_t(viewer.processId()), SIGCONT), 0);
+    qint64 held = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((held = std::max(held, ProcessMemory::peakKiB(pid) - before),
+                              viewer.state() == QProcess::NotRunning), 30000);
+    const qint64 ended = sinceClose.elapsed();
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 0);
+    qInfo("ended %lld ms after the close request, holding %lld MiB more at its height", ended, held / 1024);
+    if (peaks && before > 0)
+        QVERIFY2(held < NoiseCoefficientsKiB, qPrintable(QStringLiteral("%1 MiB").arg(held / 1024)));
 }
 
 void TestXWindow::givenUpPngSaysNothing()
