@@ -56,6 +56,13 @@ CommentBox::CommentBox(QWidget *parent)
     // the box has no room for: it would scroll one line more than the text needs, to a blank
     // line, or away a comment that fits. Whenever it sets the range, the range is cut back.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CommentBox::keepLastLineDown);
+    // The edit control works each scroll out from the one before, cutting off what its lines'
+    // text is short of a whole pixel: scrolled back up (by the wheel, the keys, a drag), the
+    // lines stood a pixel higher than scrolled down to the same line, or at rest.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int scrolled) {
+        if (scrolled != 0)
+            scrollAfresh();
+    });
     // The edit control blinks its caret only where the text can be changed; the platforms' own
     // read-only boxes blink it too, at the rate the user set, and show it at once where it moves.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CommentBox::restartBlinking);
@@ -258,6 +265,22 @@ void CommentBox::keepLastLineDown()
     const int last = qMax(0, document()->lineCount() - shown);
     if (verticalScrollBar()->maximum() > last)
         verticalScrollBar()->setMaximum(last);
+}
+
+void CommentBox::scrollAfresh()
+{
+    QScrollBar *lines = verticalScrollBar();
+    const int line = lines->value();
+    if (m_scrollingAfresh || line == 0)
+        return;
+    m_scrollingAfresh = true;
+    // Unseen, the edit control goes to the first line without working a scroll out; from
+    // there it scrolls to the line as it does from rest. The box is painted afresh.
+    viewport()->setUpdatesEnabled(false);
+    lines->setValue(0);
+    viewport()->setUpdatesEnabled(true);
+    lines->setValue(line);
+    m_scrollingAfresh = false;
 }
 
 void CommentBox::keepFirstColumn()

@@ -40,6 +40,9 @@ private:
     qreal lineHeight() const;
     // Lets the text scroll no further than its last line on the box's last line.
     void keepLastLineDown();
+    // Scrolls once more to the line the text has scrolled to, from the first line, where the
+    // lines stand as they do at rest.
+    void scrollAfresh();
     // The font for the screen the box is on (see commentFont()).
     void fitFontToScreen();
     // Shows the caret and starts its blinking afresh while the box has the focus.
@@ -53,6 +56,7 @@ private:
     bool m_caretHidden = false;
     bool m_selectionShown = false;
     bool m_paintingSelection = false;   // paintSelection() sets the palette
+    bool m_scrollingAfresh = false;     // scrollAfresh() scrolls
     // What the wheel or the touchpad turned short of a line: the angle times the lines a
     // notch, and window pixels.
     int m_wheelAngle = 0;

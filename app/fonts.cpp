@@ -40,6 +40,9 @@ QFont commentFont(qreal ratio)
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(13);
     font.setWeight(QFont::Normal);
+    // A blank is a character as wide as the others: the box never takes the narrowed blanks
+    // of the window's font, the hint's.
+    font.setWordSpacing(0);
     if (ratio == 1.0) {
         font.setHintingPreference(QFont::PreferFullHinting);
         return font;

@@ -223,6 +223,11 @@ void TestCommentBox::commentScrollsByLinesAndSelects()
     QCOMPARE(atEnd.size(), 3);
     QCOMPARE(atEnd.last().top, grid.last().top);
     QVERIFY(atEnd.last().right < grid.last().right / 2);
+    // Up past the first line shown scrolls one whole line back, on the same grid.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Up);
+    QCOMPARE(w.Text1->verticalScrollBar()->value(), 1);
+    QCOMPARE(shown(), grid);
     // Back to the start, then a drag-select past the bottom follows the selection down.
     QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(w.Text1->verticalScrollBar()->value(), 0);
@@ -551,11 +556,11 @@ void TestCommentBox::commentMenu()
 }
 
 // A box column nearer the left edge of character `n` of a line than any other edge: a press
-// there puts the caret before it. The character's selection is drawn over columns 1 + 8n to
-// 8 + 8n.
+// there puts the caret before it. The character, blanks as the others, stands in columns
+// 3 + 8n to 10 + 8n, where its selection is drawn.
 static int beforeCharacter(int n)
 {
-    return 3 + 8 * n;
+    return 4 + 8 * n;
 }
 
 void TestCommentBox::commentLetsGoOfTheKeys_data()
@@ -675,19 +680,32 @@ static QByteArray numberedLines(int lines)
     return comment;
 }
 
-// The line of numberedLines() on the box's first line, read off `box`: from how far its ink
-// reaches.
-static int firstLineShown(const QImage &box)
+// A comment of ordinary words, `length` characters of one sentence over and over, no line
+// feeds: the box wraps it at its blanks.
+static QByteArray wordsOf(int length)
 {
-    const QList<InkLine> ink = inkLines(box);
-    if (ink.isEmpty())
-        return -1;
-    return qRound(((ink.first().right - 3) / 8.0 + 1) / 4) - 1;
+    QByteArray comment;
+    while (comment.size() < length)
+        comment += "linea de comentario que sigue y sigue ";
+    comment.truncate(length);
+    return comment;
+}
+
+// What `box` shows inside its frame with its comment's line `first` on its first line: the
+// comment as a box as wide, and tall enough for all of it, shows it, from that line on.
+static QImage shownFrom(const CommentBox &box, int first)
+{
+    constexpr int LineHeight = 16;
+    CommentBox whole;
+    whole.setPalette(box.palette());
+    whole.setComment(box.toPlainText());
+    whole.resize(box.width(), LineHeight * int(box.toPlainText().size() / 20 + 4) + 3);
+    return whole.grab().toImage().copy(1, 1 + LineHeight * first, box.width() - 2, box.height() - 2);
 }
 
 void TestCommentBox::commentWheel_data()
 {
-    QTest::addColumn<int>("lines");               // the comment's; the box shows three
+    QTest::addColumn<QByteArray>("comment");      // the box shows three of its lines
     QTest::addColumn<int>("linesPerNotch");       // the platform's setting
     QTest::addColumn<QPoint>("at");               // the pointer, in box pixels
     QTest::addColumn<QList<QPoint>>("angles");    // each turn's angle, eighths of a degree
@@ -698,31 +716,45 @@ void TestCommentBox::commentWheel_data()
     const QPoint text(300, 25), frame(0, 25);
     const QPoint down(0, -120), up(0, 120);
     const QList<QPoint> none;
-    QTest::newRow("a notch down") << 22 << 3 << text << QList<QPoint>{down} << none << false << 3 << QPoint();
-    QTest::newRow("down, down, up") << 22 << 3 << text << QList<QPoint>{down, down, up} << none << false << 3 << QPoint();
-    QTest::newRow("up at the first line") << 22 << 3 << text << QList<QPoint>{up} << none << false << 0 << QPoint();
-    QTest::newRow("down past the last line") << 22 << 3 << text << QList<QPoint>(10, down) << none << false << 19 << QPoint();
-    QTest::newRow("five lines a notch") << 22 << 5 << text << QList<QPoint>{down} << none << false << 5 << QPoint();
-    QTest::newRow("parts of a notch add up") << 22 << 3 << text
+    const QByteArray lines22 = numberedLines(22);
+    QTest::newRow("a notch down") << lines22 << 3 << text << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("down, down, up") << lines22 << 3 << text << QList<QPoint>{down, down, up} << none << false << 3 << QPoint();
+    QTest::newRow("up at the first line") << lines22 << 3 << text << QList<QPoint>{up} << none << false << 0 << QPoint();
+    QTest::newRow("down past the last line") << lines22 << 3 << text << QList<QPoint>(10, down) << none << false << 19
+                                             << QPoint();
+    QTest::newRow("five lines a notch") << lines22 << 5 << text << QList<QPoint>{down} << none << false << 5 << QPoint();
+    QTest::newRow("parts of a notch add up") << lines22 << 3 << text
                                              << QList<QPoint>{{0, -40}, {0, -40}, {0, -20}, {0, -20}} << none << false
                                              << 3 << QPoint();
-    QTest::newRow("touchpad: by its pixels, 16 a line") << 22 << 3 << text << QList<QPoint>(4, {0, -12})
+    QTest::newRow("touchpad: by its pixels, 16 a line") << lines22 << 3 << text << QList<QPoint>(4, {0, -12})
                                                        << QList<QPoint>(4, {0, -10}) << false << 2 << QPoint();
-    QTest::newRow("touchpad both ways") << 22 << 3 << text << QList<QPoint>{{-18, -44}} << QList<QPoint>{{-15, -37}}
+    QTest::newRow("touchpad both ways") << lines22 << 3 << text << QList<QPoint>{{-18, -44}} << QList<QPoint>{{-15, -37}}
                                         << false << 2 << QPoint();
-    QTest::newRow("over the frame") << 22 << 3 << frame << QList<QPoint>{down} << none << false << 3 << QPoint();
-    QTest::newRow("shift: the map sideways") << 22 << 3 << text << QList<QPoint>{down} << none << true << 0
+    QTest::newRow("over the frame") << lines22 << 3 << frame << QList<QPoint>{down} << none << false << 3 << QPoint();
+    QTest::newRow("shift: the map sideways") << lines22 << 3 << text << QList<QPoint>{down} << none << true << 0
                                              << QPoint(-30, 0);
-    QTest::newRow("a comment that fits") << 3 << 3 << text << QList<QPoint>{down} << none << false << 0 << QPoint(0, -30);
+    QTest::newRow("a comment that fits") << numberedLines(3) << 3 << text << QList<QPoint>{down} << none << false << 0
+                                         << QPoint(0, -30);
+    // Word-wrapped comments of 1200 to 2000 characters (14 to 23 lines). Their sentence wraps
+    // seven times over to three whole lines, so that three lines down, a notch at the usual
+    // setting, shows just what the first three lines show: these turns end elsewhere.
+    QTest::newRow("words, 1200: to the last line") << wordsOf(1200) << 3 << text << QList<QPoint>(4, down) << none
+                                                   << false << 11 << QPoint();
+    QTest::newRow("words, 1500: a line a notch") << wordsOf(1500) << 1 << text << QList<QPoint>{down} << none << false
+                                                 << 1 << QPoint();
+    QTest::newRow("words, 1700: down, down, up") << wordsOf(1700) << 5 << text << QList<QPoint>{down, down, up} << none
+                                                 << false << 5 << QPoint();
+    QTest::newRow("words, 2000: touchpad") << wordsOf(2000) << 3 << text << QList<QPoint>(4, {0, -12})
+                                           << QList<QPoint>(4, {0, -10}) << false << 2 << QPoint();
 }
 
 void TestCommentBox::commentWheel()
 {
     // Over a comment longer than its box the wheel scrolls the comment by whole lines, the
     // platform's number a notch, parts of a notch and a touchpad's pixels adding up, and no
-    // further than its first and last lines; the map stays, even at the ends. Shift+wheel, and
-    // the wheel over a comment that fits, pan the map as anywhere else.
-    QFETCH(int, lines);
+    // further than its first and last lines, whatever its wrapping; the map stays, even at the
+    // ends. Shift+wheel, and the wheel over a comment that fits, pan the map as anywhere else.
+    QFETCH(QByteArray, comment);
     QFETCH(int, linesPerNotch);
     QFETCH(QPoint, at);
     QFETCH(QList<QPoint>, angles);
@@ -734,12 +766,16 @@ void TestCommentBox::commentWheel()
     const auto restore = qScopeGuard([&] { QApplication::setWheelScrollLines(platformLines); });
     QApplication::setWheelScrollLines(linesPerNotch);
     FormFixture f;
-    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + numberedLines(lines)), 0);
+    QCOMPARE(f.load("T\r\nsin,10000,-20000\r\nComentario," + comment), 0);
     Form1 &w = *f.form;
     QCOMPARE(w.Text1->size(), QSize(737, 51));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), 0);
+    // Inside the box's frame.
+    const auto shown = [&] { return w.Text1->grab().toImage().copy(1, 1, 735, 49); };
+    QCOMPARE(shown(), shownFrom(*w.Text1, 0));
+    QVERIFY2(firstLine == 0 || shownFrom(*w.Text1, firstLine) != shownFrom(*w.Text1, 0),
+             "the row ends where the box shows what it showed at first");
     const QImage before = w.grab().toImage();
     const QPoint mapAt = w.Picture1->pos();
     // Where the window system finds the pointer, as Qt routes the wheel.
@@ -752,7 +788,7 @@ void TestCommentBox::commentWheel()
                          shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &turn);
     }
-    QCOMPARE(firstLineShown(w.Text1->grab().toImage()), firstLine);
+    QCOMPARE(shown(), shownFrom(*w.Text1, firstLine));
     QCOMPARE(w.Picture1->pos() - mapAt, panned);
     // Below the box, the map as it was, or moved.
     const QRect strip(100, 200, 500, 100);
@@ -785,7 +821,7 @@ void TestCommentBox::commentPressInSelection()
     for (int n = 0; n < 29; ++n) {
         bool lit = false;
         for (int y = 1; y < box.height() - 1; ++y)
-            for (int x = 2 + 8 * n; x <= 7 + 8 * n; ++x)
+            for (int x = 4 + 8 * n; x <= 9 + 8 * n; ++x)
                 lit = lit || box.pixelColor(x, y) == highlight;
         cells += lit ? u'x' : u'.';
     }

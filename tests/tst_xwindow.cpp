@@ -163,22 +163,23 @@ private:
         return QGuiApplication::primaryScreen()->grabWindow(0, origin.x() + 9, origin.y() + 9, 239, 17).toImage();
     }
     // Which of the comment's characters look otherwise in `box` than in `plain`: "x" for
-    // those, "." for the others. Character n covers box columns 1 + 8n to 8 + 8n; its inner
-    // columns alone are looked at, where no caret stands.
+    // those, "." for the others. Character n, blanks as the others, covers columns 2 + 8n to
+    // 9 + 8n of these pictures (3 + 8n to 10 + 8n of the box); its inner columns alone are
+    // looked at, where no caret stands.
     static QString changedCharacters(const QImage &box, const QImage &plain)
     {
         QString cells;
         for (int n = 0; n < 29; ++n) {
             bool changed = false;
             for (int y = 0; y < box.height(); ++y)
-                for (int x = 1 + 8 * n; x <= 6 + 8 * n; ++x)
+                for (int x = 3 + 8 * n; x <= 8 + 8 * n; ++x)
                     changed = changed || box.pixel(x, y) != plain.pixel(x, y);
             cells += changed ? u'x' : u'.';
         }
         return cells;
     }
     // The screen pixel where a press puts the caret before character n of that comment.
-    static QPoint beforeCharacter(QPoint origin, int n) { return origin + QPoint(8 + 3 + 8 * n, 8 + 9); }
+    static QPoint beforeCharacter(QPoint origin, int n) { return origin + QPoint(8 + 4 + 8 * n, 8 + 9); }
     // Drags the real pointer over the comment from before character `from` to before `to`.
     void dragOverComment(QPoint origin, int from, int to, int step)
     {
