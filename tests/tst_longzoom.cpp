@@ -336,7 +336,7 @@ void TestLongZoom::closeWithARightClick()
 {
     // The window system asks the window to close and a right-click on the map comes with it:
     // the window closes, and no tile is decoded for it, whether a zoom was under way or not.
-    // (The real window's end, and its memory, in tst_xwindow.)
+    // (The real window's end, and its memory, in tst_xzoom.)
     QFETCH(bool, zooming);
     open();
     Form1 &w = *m_f->form;
