@@ -199,6 +199,10 @@ void TestOneWindow::idleConnectionsAreBounded()
 {
     // Connections that never ask are cut off once a launch would have asked, and never more
     // than a few are held: the viewer goes on listening and takes the next launch.
+#ifdef Q_OS_WIN
+    QSKIP("A pipe takes one client at a time, each made ready by the viewer's own thread: "
+          "hundreds at once from that thread only wait on each other");
+#endif
     QTemporaryDir folder;
     LaunchHandOver viewer(folder.path());
     QCOMPARE(viewer.claim(), LaunchClaim::Listening);
