@@ -13,20 +13,33 @@ class TestSaving : public WindowTest {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void saveAsTheNameAsks();
     void savesWhatShowedWhenPressed();
 
 private:
-    // Types `path` as the name in Qt's own save dialog.
+    // Types `path` as the name in Qt's own save dialog. The name box has the focus, as when a
+    // user types: the dialog leaves a focused name alone when its folder listing arrives later
+    // and selects the offered file if it exists.
     static void typeName(QFileDialog &dialog, const QString &path)
     {
         auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
+        dialog.activateWindow();
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
         name->setText(path);
     }
     // Presses Ctrl+S and, in the save dialog it opens, does `answer`.
     void saveWith(const std::function<void(QFileDialog &)> &answer);
 };
+
+void TestSaving::initTestCase()
+{
+    // Windows' own save dialog is a window of the system's, out of the test's reach: Qt's own
+    // dialog takes the same names and filters there and here.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 void TestSaving::saveWith(const std::function<void(QFileDialog &)> &answer)
 {
