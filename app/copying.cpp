@@ -13,10 +13,11 @@
 
 namespace {
 
-// World units of pixel `at` of `pane`.
+// World units of position `at` of `pane`, at the level it shows.
 QPointF worldAt(const Form1 &form, const PicturePane *pane, QPointF at)
 {
-    return pane == form.Picture1 ? form.state().worldAtMapPixel(at) : form.state().worldAtTilePixel(at);
+    const QPointF pixel = pane->level().toPicture(at);
+    return pane == form.Picture1 ? form.state().worldAtMapPixel(pixel) : form.state().worldAtTilePixel(pixel);
 }
 
 } // namespace
@@ -66,7 +67,12 @@ QString pointerPosition(const Form1 &form)
 QString pointerText(const Form1 &form, const PicturePane *pane, QPointF at)
 {
     const QPointF world = worldAt(form, pane, at);
-    const QString region = pane == form.Picture1 ? regionName(TileColumnAt(float(at.x())), TileRowAt(float(at.y())))
+    const QPointF pixel = pane->level().toPicture(at);
+    const QString region = pane == form.Picture1 ? regionName(TileColumnAt(float(pixel.x())), TileRowAt(float(pixel.y())))
                                                  : form.tileName();
-    return QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
+    QString text = QStringLiteral("X %1, Y %2 \u00b7 region %3").arg(qRound64(world.x())).arg(qRound64(world.y())).arg(region);
+    // Zoomed out, the level too.
+    if (!pane->level().isFull())
+        text += QStringLiteral(" \u00b7 ") + pane->level().name();
+    return text;
 }

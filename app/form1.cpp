@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
@@ -95,6 +96,11 @@ void Form1::connectHandlers()
         if (Picture2->isVisible() && !m_stopped)
             returnToOverview();
     });
+    // The zoom levels from the keys, about the centre of the view.
+    for (const QKeySequence &keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { stepLevel(1, visibleCentre()); });
+    connect(new QShortcut(QKeySequence::ZoomOut, this), &QShortcut::activated, this, [this] { stepLevel(-1, visibleCentre()); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this, &Form1::fullLevel);
     // Copying the view and the pointer's world position, and the panes' tooltips.
     new Copying(*this);
     // Saving the shown pane's picture.
@@ -227,7 +233,14 @@ void Form1::Picture1_MouseMove(qint16, qint16, float X, float Y)
 {
     if (m_state.Dragging != -1)
         return;
-    guarded([&] { stepPaneDrag(Picture1, HScroll1, VScroll1, MapDragBoundX, MapDragBoundY, X, Y); });
+    guarded([&] {
+        // Zoomed out, the bounds follow the pane's size at its level.
+        if (Picture1->levelIndex() == 0)
+            stepPaneDrag(Picture1, HScroll1, VScroll1, MapDragBoundX, MapDragBoundY, X, Y);
+        else
+            stepPaneDrag(Picture1, HScroll1, VScroll1, float(Picture1->width()) - WindowDesign::VisibleWidth,
+                         float(Picture1->height()) - WindowDesign::VisibleHeight, X, Y);
+    });
 }
 
 void Form1::Picture1_MouseUp(qint16 Button, qint16, float X, float Y)
@@ -294,8 +307,22 @@ PicturePane *Form1::shownPane() const
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const PicturePane *shown = shownPane();
+    if (event->type() == QEvent::NativeGesture && shown) {
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::BeginNativeGesture)
+            m_zoomPinch = 0;
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            zoomByPinch(gesture->value(), gesture->globalPosition());
+            return true;
+        }
+    }
     if (event->type() == QEvent::Wheel && shown) {
         auto *wheel = static_cast<QWheelEvent *>(event);
+        // Ctrl+wheel zooms wherever the pointer is, over the comment box too.
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            zoomByWheel(*wheel);
+            return true;
+        }
         // Over a comment longer than its box the wheel reads on, and never pans the map.
         if ((watched == Text1 || watched == Text1->viewport()) && Text1->scrollByWheel(*wheel))
             return true;
@@ -309,7 +336,10 @@ void Form1::wheelEvent(QWheelEvent *event)
 {
     // Over the window itself too, where no control is: beside a narrow tile.
     if (const PicturePane *shown = shownPane()) {
-        m_wheel.pan(*event, shown == Picture1 ? HScroll1 : HScroll2, shown == Picture1 ? VScroll1 : VScroll2);
+        if (event->modifiers() & Qt::ControlModifier)
+            zoomByWheel(*event);
+        else
+            m_wheel.pan(*event, shown == Picture1 ? HScroll1 : HScroll2, shown == Picture1 ? VScroll1 : VScroll2);
         event->accept();
     }
 }
@@ -334,7 +364,9 @@ void Form1::zoomReporting(float X, float Y)
     // A tile the viewer cannot show is reported, and the overview stays. The box takes the
     // mouse: the left release that would end a drag goes to it, so the report ends the drag.
     try {
-        openTile(TileColumnAt(X), TileRowAt(Y));
+        // The click rule on the map pixel under the pointer, at whatever level the map shows.
+        const QPointF onMap = Picture1->level().toPicture(QPointF(X, Y));
+        openTile(TileColumnAt(float(onMap.x())), TileRowAt(float(onMap.y())));
     } catch (const SpawnError &error) {
         endPaneDrag();
         m_reporter.error(error.report());
@@ -416,6 +448,7 @@ void Form1::showTile(ZoomedTile tile)
     Text2->setText(HintZoomOut);
     Image1->resize(tile.picture.size());
     Picture2->setPicture(std::move(tile.picture), std::move(tile.shapes));
+    m_tilePlace = {};
     Picture2->setLeft(0);
     Picture2->setTop(0);
     HScroll2->setValue(0);

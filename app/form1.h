@@ -5,10 +5,12 @@
 #include "view/startup.h"
 #include "view/tilezoom.h"
 #include "view/windowstate.h"
+#include "view/zoomlevels.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -20,6 +22,8 @@ class QLineEdit;
 class CommentBox;
 class QScrollBar;
 class Reporter;
+class QWheelEvent;
+
 
 // The viewer's one window: the world map with the spawn drawn on it, panned by its scroll
 // bars and by dragging, and a region tile opened by a right-click.
@@ -89,6 +93,13 @@ public:
     // the spawn shown stays. During start-up's error box, the box closes and start-up reads the
     // new spawn instead: the window shows it, or the box its own error.
     void takeHandedOverSpawn();
+    // Zooms the shown pane `steps` levels in (out when below 0), keeping the picture point at
+    // window position `anchor` where it is; from 100% in, or past the whole picture out,
+    // nothing changes. Not while a tile is being opened.
+    void stepLevel(int steps, QPointF anchor);
+    // The shown pane at 100%, keeping the centre of the view.
+    void fullLevel();
+
     // Whether a spawn handed over is taken now: the window shows a spawn, or start-up's error
     // box is open, and the program is not stopping.
     bool takesSpawns() const { return !m_stopped && (isVisible() || m_reportingStartup); }
@@ -146,6 +157,11 @@ private:
     // One drag step of `pane` within bounds (window pixels), then the bars, vertical first.
     void stepPaneDrag(PicturePane *pane, QScrollBar *hBar, QScrollBar *vBar, float boundX, float boundY,
                   float X, float Y);
+    // Shows `pane` at its level `index`, the picture point at window position `anchor` kept there.
+    void showLevel(PicturePane *pane, size_t index, QPointF anchor);
+    // The wheel with Ctrl and a touchpad's pinch: a level per notch, parts adding up.
+    void zoomByWheel(const QWheelEvent &wheel);
+    void zoomByPinch(double scaleChange, QPointF at);
     // Runs an event handler; an error stops the program with its report.
     void guarded(const std::function<void()> &handler);
 
@@ -163,4 +179,13 @@ private:
     bool m_handOverPending = false;   // a spawn handed over waits to be shown
     bool m_reportingStartup = false;  // start-up's error box is open
     WheelPanner m_wheel;
+    // Each pane's place as the last level change left it, exactly, and the whole pixels it
+    // stood at then: while the pane stands there, the next level change starts from it.
+    struct ExactPlace {
+        PanePlace place;
+        QPoint at{INT_MIN, INT_MIN};
+    };
+    ExactPlace m_mapPlace, m_tilePlace;
+    int m_zoomWheel = 0;      // eighths of a degree towards the next level
+    double m_zoomPinch = 0;   // a pinch's scale so far, in halvings and doublings
 };

@@ -135,4 +135,11 @@ void Form1::applyDesignState()
     Text1->setGeometry(8, 8, 49, 19);
     Text1->setComment(QString());
     Text1->hide();
+    // Every spawn starts at 100%.
+    Picture1->setLevel(0);
+    Picture2->setLevel(0);
+    m_mapPlace = {};
+    m_tilePlace = {};
+    m_zoomWheel = 0;
+    m_zoomPinch = 0;
 }

@@ -42,19 +42,32 @@ PicturePane::PicturePane(QWidget *parent)
 
 void PicturePane::setPicture(QImage picture, std::vector<PaneShape> shapes)
 {
-    m_picture = SpawnPicture(std::move(picture), shapes);
+    m_levels = PictureLevels(SpawnPicture(std::move(picture), shapes));
+    m_level = 0;
+    m_shown = &m_levels.full();
     update();
 }
 
 void PicturePane::addShapes(const std::vector<PaneShape> &shapes)
 {
-    m_picture.addShapes(shapes);
+    m_levels.addShapes(shapes);
+    m_shown = &m_levels.at(m_level);
     update();
 }
 
 void PicturePane::removeShapes()
 {
-    m_picture.removeShapes();
+    m_levels.removeShapes();
+    m_shown = &m_levels.at(m_level);
+    update();
+}
+
+void PicturePane::setLevel(size_t index)
+{
+    if (index >= m_levels.levels().size())
+        index = 0;
+    m_level = index;
+    m_shown = &m_levels.at(index);
     update();
 }
 
@@ -74,7 +87,7 @@ void PicturePane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
-    const QImage &image = m_picture.image();
+    const QImage &image = m_shown->image();
     // Background only where the pane is larger than its picture.
     for (const QRect &uncovered : QRegion(area) - QRegion(image.rect()))
         painter.fillRect(uncovered, palette().window());
@@ -89,12 +102,12 @@ void PicturePane::paintEvent(QPaintEvent *event)
     if (source.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(source), m_picture.withoutShapes(source));
+    painter.drawImage(QRectF(source), m_shown->withoutShapes(source));
     // The shapes on the device pixels the map's pixels are drawn on, where the pane stands in
     // the window: its place there, scaled, is seldom a whole device pixel.
     const QTransform toDevice = painter.deviceTransform();
     const QPointF offset(toDevice.dx(), toDevice.dy());
-    QImage overlay = scaledShapes(m_picture.shapes(), area, scale, offset);
+    QImage overlay = scaledShapes(m_shown->shapes(), area, scale, offset);
     overlay.setDevicePixelRatio(scale);
     const QPointF corner(deviceCell(area.left(), scale, offset.x()).first, deviceCell(area.top(), scale, offset.y()).first);
     painter.drawImage(toDevice.inverted().map(corner), overlay);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/spawnpicture.h"
+#include "view/zoomlevels.h"
 
 #include <QImage>
 #include <QWidget>
@@ -25,8 +25,15 @@ public:
     // Takes every shape out of the picture.
     void removeShapes();
     // The picture with its shapes, pixel for pixel as the pane shows it at 100%.
-    const QImage &image() const { return m_picture.image(); }
-    const SpawnPicture &picture() const { return m_picture; }
+    const QImage &image() const { return m_levels.full().image(); }
+    // What the pane shows: the picture at its level.
+    const SpawnPicture &picture() const { return *m_shown; }
+
+    // The levels the picture has, 100% first, and the one shown. The window sizes the pane.
+    const std::vector<ZoomLevel> &levels() const { return m_levels.levels(); }
+    size_t levelIndex() const { return m_level; }
+    const ZoomLevel &level() const { return m_levels.levels()[m_level]; }
+    void setLevel(size_t index);
 
     // Window pixels.
     float left() const { return m_left; }
@@ -50,7 +57,9 @@ protected:
 private:
     // Kept whatever the screen's scale now: a window moved to a scaled screen, or whose
     // screen's scale changes, paints as one that started there.
-    SpawnPicture m_picture;
+    PictureLevels m_levels;
+    size_t m_level = 0;
+    const SpawnPicture *m_shown = &m_levels.full();
     float m_left = 0;
     float m_top = 0;
 };

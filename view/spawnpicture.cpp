@@ -104,6 +104,15 @@ QImage SpawnPicture::withoutShapes(const QRect &area) const
     return clean;
 }
 
+QImage SpawnPicture::scaledWithoutShapes(QSize size)
+{
+    const std::vector<PaneShape> shapes = m_shapes;
+    removeShapes();
+    QImage scaled = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    addShapes(shapes);
+    return scaled;
+}
+
 QImage SpawnPicture::shownFrom(QPoint topLeft) const
 {
     // What shows, not navigation's visible area, a column narrower and a row taller.

@@ -31,6 +31,10 @@ public:
     const std::vector<PaneShape> &shapes() const { return m_shapes; }
     // `area` of the picture without its shapes.
     QImage withoutShapes(const QRect &area) const;
+    // The picture without its shapes scaled smoothly (each pixel the average of the area it
+    // covers) to `size`. The shapes are taken out in place and drawn back, so a large tile is
+    // never copied whole.
+    QImage scaledWithoutShapes(QSize size);
     // What a view whose top-left corner stands at picture pixel `topLeft` shows of it: the
     // window's shown area, or less at the picture's edges.
     QImage shownFrom(QPoint topLeft) const;
