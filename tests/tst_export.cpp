@@ -139,14 +139,16 @@ void TestExport::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown option") << QStringList{"--zoom", "-o", "x.png"} << "Unknown option 'zoom'.";
+    QTest::newRow("unknown option") << QStringList{"--scale", "-o", "x.png"} << "Unknown option 'scale'.";
+    QTest::newRow("bad level") << QStringList{"--zoom", "33", "-o", "x.png"}
+                               << "Option '--zoom' needs one of 100, 50, 25, whole, not '33'.";
     QTest::newRow("no output") << QStringList{"--view"} << "Missing option '-o OUT.png'.";
     QTest::newRow("bad tile") << QStringList{"--tile", "20-17", "-o", "x.png"}
                               << "Option '--tile' needs COLUMN_ROW, such as 20_17, not '20-17'.";
     QTest::newRow("view and tile") << QStringList{"--view", "--tile", "20_17", "-o", "x.png"}
                                    << "Options '--view' and '--tile' cannot be used together.";
     QTest::newRow("missing value") << QStringList{"-o"} << "Missing value after '-o'.";
-    QTest::newRow("fine") << QStringList{"--tile", "20_17", "--maps", "m", "-o", "x.png"} << "";
+    QTest::newRow("fine") << QStringList{"--tile", "20_17", "--maps", "m", "--zoom", "whole", "-o", "x.png"} << "";
 }
 
 void TestExport::arguments()
@@ -163,6 +165,7 @@ void TestExport::arguments()
         QCOMPARE(options->tile.value_or(QString()), QStringLiteral("20_17"));
         QCOMPARE(options->mapsFolder, QStringLiteral("m"));
         QCOMPARE(options->output, QStringLiteral("x.png"));
+        QCOMPARE(options->zoom, QStringLiteral("whole"));
     }
 }
 
@@ -318,6 +321,12 @@ void TestExport::program()
     QCOMPARE(exporter.exitCode(), 2);
     const QByteArray unknown = exporter.readAllStandardError();
     QVERIFY2(unknown.contains("spawnmap-export: Unknown options: s, t, y, l, e.") && unknown.contains("Usage:"), unknown.constData());
+
+    // A level there is none of, with the levels there are.
+    exporter.start(exporterPath(), {"--zoom", "10", "-o", out});
+    QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));
+    QCOMPARE(exporter.exitCode(), 2);
+    QVERIFY(exporter.readAllStandardError().startsWith("spawnmap-export: Option '--zoom' needs one of 100, 50, 25, whole, not '10'."));
 
     exporter.start(exporterPath(), {"--version"});
     QVERIFY2(exporter.waitForFinished(30000), qPrintable(exporter.errorString()));

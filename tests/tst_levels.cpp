@@ -3,6 +3,7 @@
 #include "windowtest.h"
 
 #include "geometry/shapepixels.h"
+#include "view/exporter.h"
 #include "view/windowdesign.h"
 #include "view/zoomlevels.h"
 
@@ -36,6 +37,7 @@ private slots:
     void wholeLevelOpensTheTileUnderThePointer();
     void pinchStepsOnceItAddsUpToANotch();
     void handedOverSpawnStartsAtFull();
+    void exporterWritesWhatShows();
 
 private:
     // The window's shown area (the panes' part of it), as the screen has it, without the hint
@@ -307,6 +309,51 @@ void TestLevels::handedOverSpawnStartsAtFull()
     QTRY_COMPARE(m_f->form->Picture1->level().name(), QStringLiteral("100%"));
     QCOMPARE(shown(), start);
     checkInvariant(m_f->form->Picture1, m_f->form->HScroll1, m_f->form->VScroll1);
+}
+
+void TestLevels::exporterWritesWhatShows()
+{
+    // spawnmap-export --zoom writes, at each level, the picture the window shows and Ctrl+C
+    // copies: with --view the start-up view stepped out by the keys, without it the whole
+    // picture at that level; a tile's too. A level the tile does not have is named.
+    open(Spawn);
+    ExportOptions options;
+    options.graphPath = m_f->form->graphPath();
+    PicturePane *map = m_f->form->Picture1;
+    const QImage world = map->image();
+    const auto exported = [&](const QString &zoom, bool view, std::optional<QString> tile = {}) {
+        ExportOptions asked = options;
+        asked.zoom = zoom;
+        asked.view = view;
+        asked.tile = tile;
+        QString error;
+        const QImage picture = renderExport(asked, m_f->worldMap(), error);
+        return picture.isNull() ? QImage() : rgb32(picture);
+    };
+    for (const QString &zoom : {"50", "25", "whole"}) {
+        keys(QKeySequence::ZoomOut);
+        m_f->form->HScroll1->setFocus();
+        keys(QKeySequence(Qt::CTRL | Qt::Key_C));
+        const QImage copied = rgb32(QGuiApplication::clipboard()->image());
+        QCOMPARE(exported(zoom, true), copied);
+        QCOMPARE(withoutHint(copied), shown().copy(QRect(QPoint(0, 0), copied.size())));
+        QCOMPARE(exported(zoom, false), rgb32(map->picture().image()));
+    }
+    keys(QKeySequence(Qt::CTRL | Qt::Key_0));
+    writeTile(QStringLiteral("20_17"), QSize(1200, 1100), QColor(40, 90, 160));
+    QVERIFY(m_f->form->openTile(20, 17));
+    keys(QKeySequence::ZoomOut);
+    QCOMPARE(m_f->form->Picture2->level().name(), QStringLiteral("50%"));
+    QCOMPARE(exported(QStringLiteral("50"), false, QStringLiteral("20_17")), rgb32(m_f->form->Picture2->picture().image()));
+    keys(QKeySequence::ZoomOut);
+    QCOMPARE(m_f->form->Picture2->level().name(), QStringLiteral("whole"));
+    QCOMPARE(exported(QStringLiteral("whole"), false, QStringLiteral("20_17")), rgb32(m_f->form->Picture2->picture().image()));
+    ExportOptions missing = options;
+    missing.tile = QStringLiteral("20_17");
+    missing.zoom = QStringLiteral("25");
+    QString error;
+    QVERIFY(renderExport(missing, m_f->worldMap(), error).isNull());
+    QCOMPARE(error, QStringLiteral("Tile 20_17 has no level 25%: its levels are 100%, 50%, whole"));
 }
 
 QTEST_MAIN(TestLevels)

@@ -6,6 +6,7 @@
 #include "startup.h"
 #include "tilezoom.h"
 #include "windowdesign.h"
+#include "zoomlevels.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -22,22 +23,42 @@ std::pair<qint16, qint16> tileOption(const QString &tile)
     return {qint16(column), qint16(row)};
 }
 
+// The index of level `name` among the levels of `levels`; empty, with `error` saying which
+// levels there are, when the picture does not have it.
+std::optional<size_t> levelIndex(const PictureLevels &levels, const QString &name, const QString &where, QString &error)
+{
+    QStringList names;
+    for (size_t index = 0; index < levels.levels().size(); ++index) {
+        const ZoomLevel &level = levels.levels()[index];
+        if (level.name() == name || level.name() == name + u'%')
+            return index;
+        names << level.name();
+    }
+    const QString asked = name == QStringLiteral("whole") ? name : name + u'%';
+    error = QStringLiteral("%1 has no level %2: its levels are %3").arg(where, asked, names.join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
 } // namespace
 
 QString exportUsage()
 {
     return QStringLiteral(
-        "Usage: spawnmap-export [--graph FILE] [--view] [--tile COLUMN_ROW] [--maps DIR] -o OUT.png\n"
+        "Usage: spawnmap-export [--graph FILE] [--view] [--tile COLUMN_ROW] [--maps DIR] [--zoom LEVEL] -o OUT.png\n"
         "Writes the picture that spawnmap draws for a spawn file as PNG.\n"
         "  --graph FILE       spawn file (default: graph.txt beside this program)\n"
         "  --view             only the %1 by %2 area the viewer shows at start\n"
         "  --tile COLUMN_ROW  that region tile, e.g. 20_17, with the spawn at tile scale\n"
         "  --maps DIR         folder of the region tiles (default: maps)\n"
+        "  --zoom LEVEL       the picture at that level, as the viewer shows it zoomed out:\n"
+        "                     %3 (default 100); with --view, what the window shows\n"
+        "                     at start-up stepped out to that level about its centre\n"
         "  -o, --output FILE  the PNG to write\n"
         "  -h, --help         this text\n"
         "  --version          the program's version, alone\n")
         .arg(WindowDesign::ShownArea.width())
-        .arg(WindowDesign::ShownArea.height());
+        .arg(WindowDesign::ShownArea.height())
+        .arg(levelNames().join(QStringLiteral(", ")));
 }
 
 std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, const QString &defaultGraph,
@@ -48,9 +69,10 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
     const QCommandLineOption view(QStringLiteral("view"));
     const QCommandLineOption tile(QStringLiteral("tile"), QString(), QStringLiteral("COLUMN_ROW"));
     const QCommandLineOption maps(QStringLiteral("maps"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption zoom(QStringLiteral("zoom"), QString(), QStringLiteral("LEVEL"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({graph, view, tile, maps, output, helpOption});
+    parser.addOptions({graph, view, tile, maps, zoom, output, helpOption});
     help = false;
     if (!parser.parse(QStringList{QStringLiteral("spawnmap-export")} + arguments)) {
         error = parser.errorText();
@@ -81,6 +103,14 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
     }
     if (parser.isSet(maps))
         options.mapsFolder = parser.value(maps);
+    if (parser.isSet(zoom)) {
+        if (!levelNames().contains(parser.value(zoom))) {
+            error = QStringLiteral("Option '--zoom' needs one of %1, not '%2'.")
+                        .arg(levelNames().join(QStringLiteral(", ")), parser.value(zoom));
+            return std::nullopt;
+        }
+        options.zoom = parser.value(zoom);
+    }
     if (!parser.isSet(output)) {
         error = QStringLiteral("Missing option '-o OUT.png'.");
         return std::nullopt;
@@ -105,12 +135,24 @@ QImage renderExport(const ExportOptions &options, const QImage &worldMap, QStrin
             if (!tile)
                 throw SpawnError(ErrorKind::FileNotFound,
                                  QStringLiteral("cannot find %1").arg(regionTilePath(options.mapsFolder, column, row)));
-            return SpawnPicture(std::move(tile->picture), tile->shapes).image();
+            PictureLevels levels(SpawnPicture(std::move(tile->picture), tile->shapes));
+            const std::optional<size_t> index = levelIndex(levels, options.zoom, QStringLiteral("Tile %1").arg(*options.tile), error);
+            return index ? levels.at(*index).image() : QImage();
         }
-        const SpawnPicture map(worldMap, spawn.shapes.kept);
-        if (options.view)
-            return map.shownFrom(QPoint(spawn.result.hScrollValue, spawn.result.vScrollValue));
-        return map.image();
+        PictureLevels map(SpawnPicture(worldMap, spawn.shapes.kept));
+        const std::optional<size_t> found = levelIndex(map, options.zoom, QStringLiteral("The world map"), error);
+        if (!found)
+            return {};
+        const size_t index = *found;
+        if (!options.view)
+            return map.at(index).image();
+        // Start-up's view, stepped out a level at a time about the centre, as the keys step it.
+        PanePlace place{-double(spawn.result.hScrollValue), -double(spawn.result.vScrollValue)};
+        for (size_t step = 1; step <= index; ++step)
+            place = zoomedPlace(place, visibleCentre(), map.levels()[step - 1], map.levels()[step]);
+        const SpawnPicture &shown = map.at(index);
+        return shown.shownFrom(index == 0 ? QPoint(spawn.result.hScrollValue, spawn.result.vScrollValue)
+                                          : barValuesAt(place, shown.image().size()));
     } catch (const SpawnError &stop) {
         error = stop.report();
         return {};

@@ -13,6 +13,7 @@ struct ExportOptions {
     std::optional<QString> tile;        // "20_17": that region tile
     QString mapsFolder = QStringLiteral("maps");
     QString output;                     // the PNG to write
+    QString zoom = QStringLiteral("100");   // the level: 100, 50, 25 or whole
 };
 
 QString exportUsage();

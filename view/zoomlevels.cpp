@@ -84,15 +84,6 @@ std::vector<ZoomLevel> zoomLevels(QSize picture)
     return levels;
 }
 
-std::optional<ZoomLevel> levelNamed(const QString &name, QSize picture)
-{
-    for (const ZoomLevel &level : zoomLevels(picture)) {
-        if (level.name() == name || level.name() == name + u'%')
-            return level;
-    }
-    return std::nullopt;
-}
-
 QStringList levelNames()
 {
     QStringList names;

@@ -39,9 +39,7 @@ struct ZoomLevel {
 // the visible area at 100%.
 std::vector<ZoomLevel> zoomLevels(QSize picture);
 
-// The level a name asks for ("100", "50", "25" or "whole"), if `picture` has it.
-std::optional<ZoomLevel> levelNamed(const QString &name, QSize picture);
-// The names levels are asked for by.
+// The names levels are asked for by: "100", "50", "25" and "whole".
 QStringList levelNames();
 
 // The scroll maximum of a pane of `side` pixels at a level (`inner` the window's inner side on
