@@ -8,6 +8,7 @@
 #include "app/reporter.h"
 #include "view/tilezoom.h"
 #include "view/windowdesign.h"
+#include "view/zoomlevels.h"
 #include "decode/worldmap.h"
 #include "spawn/spawnfile.h"
 
@@ -45,6 +46,10 @@ using Clock = std::chrono::steady_clock;
 // between drag steps.
 constexpr benchmark::IterationCount FormLoadRounds = 60;
 constexpr benchmark::IterationCount DragSteps = 3000;
+// A first step to a level needs a fresh window each round.
+constexpr benchmark::IterationCount FirstLevelRounds = 15;
+// The world map's levels below 100%, as the levels list has them: 1 is 50%.
+constexpr int MapLevels = 3;
 
 // The visible part of a pane, window pixels.
 constexpr int VisibleWidth = WindowDesign::VisibleWidth;
@@ -216,7 +221,7 @@ void openScrolledTile(Form1 &form)
 
 // One drag step: the pane's move handler and its writes to the bars. The window repaints
 // between batches of steps, untimed, as it would between pointer events.
-void dragStep(benchmark::State &state, bool tile)
+void dragStep(benchmark::State &state, bool tile, int level)
 {
     LoadedWindow window(context().fixtures->pointsSpawn(1000));
     Form1 &form = *window.form;
@@ -224,6 +229,9 @@ void dragStep(benchmark::State &state, bool tile)
         openScrolledTile(form);
         QCoreApplication::processEvents();
     }
+    // Zoomed out about the view's centre: the pane still larger than the view at 50% and 25%.
+    form.stepLevel(-level, visibleCentre());
+    QCoreApplication::processEvents();
     const QPointF start = dragPosition(0);
     tile ? form.Picture2_MouseDown(1, 0, float(start.x()), float(start.y()))
          : form.Picture1_MouseDown(1, 0, float(start.x()), float(start.y()));
@@ -238,6 +246,78 @@ void dragStep(benchmark::State &state, bool tile)
             QCoreApplication::processEvents();
     }
     tile ? form.Picture2_MouseUp(1, 0, 400, 300) : form.Picture1_MouseUp(1, 0, 400, 300);
+}
+
+// The painted frame of the shown pane's visible area, into a picture of the screen's format.
+void renderVisible(PicturePane *pane)
+{
+    static QImage target(VisibleWidth, VisibleHeight, context().screenFormat);
+    pane->render(&target, QPoint(), QRegion(QRect(-pane->pos(), QSize(VisibleWidth, VisibleHeight))), QWidget::RenderFlags());
+    benchmark::DoNotOptimize(target.constBits());
+}
+
+// A level change from the key to the painted frame: the map from 100% straight to level
+// `level` (Ctrl+wheel by that many notches), the first time in a fresh window (the scaled
+// picture made then) or again (made before).
+void levelChange(benchmark::State &state, int level, bool first)
+{
+    std::unique_ptr<LoadedWindow> window;
+    if (!first)
+        window = std::make_unique<LoadedWindow>(context().fixtures->pointsSpawn(1000));
+    for (auto _ : state) {
+        if (first)
+            window = std::make_unique<LoadedWindow>(context().fixtures->pointsSpawn(1000));
+        Form1 &form = *window->form;
+        const auto begin = Clock::now();
+        form.stepLevel(-level, visibleCentre());
+        renderVisible(form.Picture1);
+        state.SetIterationTime(secondsBetween(begin, Clock::now()));
+        form.fullLevel();
+        if (form.Picture1->levelIndex() != 0)
+            qFatal("the map did not go back to 100%%");
+    }
+}
+
+// Drawing the map's scaled picture once: scaled smoothly from the 100% map to the level's
+// size, then its visible area drawn.
+void scaleMapFloor(benchmark::State &state, int level)
+{
+    const ZoomLevel chosen = zoomLevels(context().worldMap.size()).at(size_t(level));
+    QImage target(VisibleWidth, VisibleHeight, context().screenFormat);
+    for (auto _ : state) {
+        const QImage scaled = context().worldMap.scaled(chosen.sizeOf(context().worldMap.size()), Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), scaled, QRect(QPoint(0, 0), target.size()));
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// What the levels of `picture` hold besides it, made as the viewer makes them, against the
+// 100% picture's own bytes; and the seconds its 50% took to make against those of scaling the
+// picture to that size alone.
+struct LevelCost {
+    qint64 addedBytes = 0;
+    qint64 fullBytes = 0;
+    double firstSeconds = 0;
+    double scaleSeconds = 0;
+};
+LevelCost levelCost(QImage picture, const std::vector<PaneShape> &shapes)
+{
+    LevelCost cost;
+    cost.fullBytes = picture.sizeInBytes();
+    const QSize half = zoomLevels(picture.size()).at(1).sizeOf(picture.size());
+    auto begin = Clock::now();
+    benchmark::DoNotOptimize(picture.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
+    cost.scaleSeconds = secondsBetween(begin, Clock::now());
+    PictureLevels levels{SpawnPicture(std::move(picture), shapes)};
+    begin = Clock::now();
+    levels.at(1);
+    cost.firstSeconds = secondsBetween(begin, Clock::now());
+    for (size_t index = 1; index < levels.levels().size(); ++index)
+        cost.addedBytes += levels.at(index).image().sizeInBytes();
+    return cost;
 }
 
 // Drawing the visible area's worth of map with QPainter into a picture of the screen's
@@ -546,8 +626,18 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("zoom/" + std::to_string(size)).c_str(), zoom, size)
             ->UseManualTime()->Unit(kMillisecond);
     }
-    benchmark::RegisterBenchmark("drag/overview", dragStep, false)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
-    benchmark::RegisterBenchmark("drag/tile", dragStep, true)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+    benchmark::RegisterBenchmark("drag/overview", dragStep, false, 0)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+    benchmark::RegisterBenchmark("drag/tile", dragStep, true, 0)->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+    for (int level = 1; level <= MapLevels; ++level) {
+        const std::string name = std::to_string(level);
+        benchmark::RegisterBenchmark(("drag/overview-level-" + name).c_str(), dragStep, false, level)
+            ->UseManualTime()->Unit(kMicrosecond)->Iterations(DragSteps);
+        benchmark::RegisterBenchmark(("floor/scale-map/" + name).c_str(), scaleMapFloor, level)->Unit(kMillisecond);
+        benchmark::RegisterBenchmark(("level/first/" + name).c_str(), levelChange, level, true)
+            ->UseManualTime()->Unit(kMillisecond)->Iterations(FirstLevelRounds);
+        benchmark::RegisterBenchmark(("level/again/" + name).c_str(), levelChange, level, false)
+            ->UseManualTime()->Unit(kMillisecond);
+    }
     benchmark::RegisterBenchmark("floor/draw-image", drawImage)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("floor/draw-image-150", drawImageScaled)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("paint/overview", paintPane, false, 1.0)->Unit(kMicrosecond);
@@ -611,6 +701,52 @@ int main(int argc, char **argv)
              "floor/draw-image", 1.2);
     ratioRow(QStringLiteral("paint 751x497 at 150%, overview"), "paint/overview-150",
              QStringLiteral("draw it scaled to 150%"), "floor/draw-image-150", 1.5);
+    const std::vector<ZoomLevel> mapLevels = zoomLevels(c.worldMap.size());
+    for (int level = 1; level <= MapLevels; ++level) {
+        const std::string name = std::to_string(level);
+        const QString levelName = mapLevels.at(size_t(level)).name();
+        // A level change is one frame: no slower than making and drawing that scaled picture.
+        ratioRow(QStringLiteral("level change to %1, first").arg(levelName), "level/first/" + name,
+                 QStringLiteral("scale map to it, draw"), "floor/scale-map/" + name, 2.0);
+        ratioRow(QStringLiteral("level change to %1, again").arg(levelName), "level/again/" + name,
+                 QStringLiteral("scale map to it, draw"), "floor/scale-map/" + name, 1.0);
+        ratioRow(QStringLiteral("drag step at %1").arg(levelName), "drag/overview-level-" + name,
+                 QStringLiteral("drag step at 100%"), "drag/overview", 1.2);
+    }
+    {
+        // The 100% pictures as the panes hold them: the map with its spawn, an 8192 tile with
+        // a hundred points' markers.
+        LoadedWindow window(c.fixtures->pointsSpawn(1000), false);
+        const std::vector<PaneShape> &mapShapes = window.form->Picture1->picture().shapes();
+        std::vector<PaneShape> markers;
+        for (int i = 0; i < 100; ++i)
+            for (PaneShape shape : mapShapes) {
+                if (!shape.inMarker || shape.centre != mapShapes.front().centre)
+                    continue;
+                const QPoint by = QPoint(i * 80, i * 80) - shape.centre;
+                shape.from += by;
+                shape.to += by;
+                shape.centre += by;
+                markers.push_back(shape);
+            }
+        QImage tile(8192, 8192, QImage::Format_RGB32);
+        tile.fill(QColor(90, 120, 60));
+        const std::vector<std::tuple<QString, QImage, std::vector<PaneShape>>> pictures{
+            {QStringLiteral("world map"), window.form->Picture1->picture().withoutShapes(c.worldMap.rect()),
+             window.form->Picture1->picture().shapes()},
+            {QStringLiteral("8192 tile"), tile, markers}};
+        for (const auto &[what, picture, shapes] : pictures) {
+            const LevelCost cost = levelCost(picture, shapes);
+            const double r = double(cost.addedBytes) / double(cost.fullBytes);
+            table.row(QStringLiteral("levels' pictures, %1").arg(what),
+                      QStringLiteral("%1 MiB").arg(cost.addedBytes / 1048576.0, 0, 'f', 1), QStringLiteral("the 100% picture"),
+                      QStringLiteral("%1 MiB").arg(cost.fullBytes / 1048576.0, 0, 'f', 1), ratioText(r),
+                      QStringLiteral("<= 0.36x"), r <= 0.36);
+            const double t = cost.firstSeconds / cost.scaleSeconds;
+            table.row(QStringLiteral("(50% made, %1)").arg(what), formatSeconds(cost.firstSeconds),
+                      QStringLiteral("scaling it alone"), formatSeconds(cost.scaleSeconds), ratioText(t), QString(), std::nullopt);
+        }
+    }
     const double edges1k = double(BenchFixtures::RecordCounts[0]) * BenchFixtures::EdgesPerRecord;
     const auto base = median("edges/" + std::to_string(BenchFixtures::RecordCounts[0]));
     for (int records : BenchFixtures::RecordCounts) {
