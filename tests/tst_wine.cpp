@@ -78,6 +78,7 @@ private slots:
     void demoWindowAsOnLinux_data();
     void demoWindowAsOnLinux();
     void rightClickOpensTile();
+    void zoomLevelsAsOnLinux();
     void exporterAsOnLinux_data();
     void exporterAsOnLinux();
     void exporterVersion();
@@ -118,7 +119,8 @@ private:
     void startViewer(QProcess &viewer, const QTemporaryDir &folder);
     // What Wine shows of the inner area of `window`, found by a red marker centred at inner
     // (384, 256); null if it does not show within the wait.
-    static QImage innerArea(const QString &window);
+    // Its screen position goes to `origin`, if given.
+    static QImage innerArea(const QString &window, QPoint *origin = nullptr);
 
     QDir m_windows;
     QString m_wine;
@@ -192,7 +194,7 @@ void TestWine::startViewer(QProcess &viewer, const QTemporaryDir &folder)
     viewer.start(m_wine, {folder.filePath(QStringLiteral("spawnmap.exe")), QStringLiteral("vornex2")});
 }
 
-QImage TestWine::innerArea(const QString &window)
+QImage TestWine::innerArea(const QString &window, QPoint *origin)
 {
     QImage inner;
     [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
@@ -205,6 +207,8 @@ QImage TestWine::innerArea(const QString &window)
                     && isRed(screen.pixel(centre + QPoint(6, 0))) && isRed(screen.pixel(centre + QPoint(0, -6)))
                     && !isRed(screen.pixel(centre + QPoint(-8, 0))) && !isRed(screen.pixel(centre + QPoint(0, -8)))) {
                     inner = screen.copy(QRect(x, y, 768, 513));
+                    if (origin)
+                        *origin = frame.topLeft() + QPoint(x, y);
                     return true;
                 }
             }
@@ -359,6 +363,48 @@ void TestWine::rightClickOpensTile()
     // And back.
     xdotool({"click", "3"});
     QTRY_VERIFY_WITH_TIMEOUT(isRed(grab().pixel(origin + QPoint(384 - 3, 256))), 10000);
+}
+
+void TestWine::zoomLevelsAsOnLinux()
+{
+    // Ctrl with the wheel steps the Windows viewer out to the whole map, which shows as the
+    // Linux exporter writes it; Ctrl+0 brings the start back, as do Ctrl+minus and Ctrl+0.
+    QTemporaryDir folder;
+    layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine levels\r\nTotal,1\r\nsin,10000,-20000\r\n");
+    QProcess viewer;
+    startViewer(viewer, folder);
+    QVERIFY(viewer.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    });
+    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine levels"}).section(u'\n', 0, 0);
+    QVERIFY(!window.isEmpty());
+    QPoint origin;
+    const QImage start = innerArea(window, &origin);
+    QVERIFY(!start.isNull());
+    const auto inner = [&] { return xscreen::grab(QRect(origin, QSize(768, 513))).convertToFormat(QImage::Format_RGB32); };
+    const QPoint marker = origin + QPoint(384, 256);
+    xdotool({"mousemove", "--sync", QString::number(marker.x()), QString::number(marker.y())});
+    xdotool({"windowfocus", "--sync", window});
+    for (int notch = 0; notch < 3; ++notch)
+        xdotool({"keydown", "ctrl", "click", "5", "keyup", "ctrl"});
+    // The whole map is 342 pixels wide: beside it, the window's background.
+    const QRgb background = start.pixel(760, 505);
+    QTRY_VERIFY_WITH_TIMEOUT(inner().pixel(600, 300) == background, 30000);
+    const QString exported = folder.filePath(QStringLiteral("whole.png"));
+    QVERIFY(!output(linuxProgram(QStringLiteral("spawnmap-export")),
+                    {"--graph", folder.filePath(QStringLiteral("graph.txt")), "--zoom", "whole", "-o", exported})
+                 .isNull());
+    const QImage whole = QImage(exported).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(whole.size(), QSize(342, 496));
+    QTRY_COMPARE_WITH_TIMEOUT(inner().copy(QRect(QPoint(0, 0), whole.size())), whole, 10000);
+    xdotool({"key", "ctrl+0"});
+    QTRY_COMPARE_WITH_TIMEOUT(inner(), start, 10000);
+    xdotool({"key", "ctrl+minus"});
+    QTRY_VERIFY_WITH_TIMEOUT(inner() != start, 10000);
+    xdotool({"key", "ctrl+0"});
+    QTRY_COMPARE_WITH_TIMEOUT(inner(), start, 10000);
 }
 
 void TestWine::oneWindowForTheBrowsersLaunches()
