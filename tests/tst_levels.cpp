@@ -192,6 +192,7 @@ void TestLevels::outAndBackInGivesTheSameView()
     // pixel, near the map's edge too; Ctrl+0 goes straight back to 100%.
     open(Spawn);
     const QImage start = shown();
+    const QPoint maxima(m_f->form->HScroll1->maximum(), m_f->form->VScroll1->maximum());
     for (const QPoint at : {QPoint(100, 80), QPoint(700, 450), QPoint(375, 248)}) {
         ctrlWheel(at, -120);
         QCOMPARE(m_f->form->Picture1->level().name(), QStringLiteral("50%"));
@@ -225,6 +226,7 @@ void TestLevels::outAndBackInGivesTheSameView()
     keys(QKeySequence(Qt::CTRL | Qt::Key_0));
     QCOMPARE(shown(), nearEdge);
     checkInvariant(m_f->form->Picture1, m_f->form->HScroll1, m_f->form->VScroll1);
+    QCOMPARE(QPoint(m_f->form->HScroll1->maximum(), m_f->form->VScroll1->maximum()), maxima);
 }
 
 void TestLevels::wheelKeepsThePointUnderThePointer()

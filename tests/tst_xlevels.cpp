@@ -77,6 +77,15 @@ void TestXLevels::wheelAndKeysOutAndBack()
     xdotool({"key", "ctrl+minus"});
     xdotool({"key", "ctrl+0"});
     QTRY_COMPARE(shownMap(), start);
+    // The keypad's keys, and Ctrl+plus as typed with Shift.
+    xdotool({"key", "ctrl+KP_Subtract"});
+    QTRY_VERIFY(shownMap() != start);
+    xdotool({"key", "ctrl+plus"});
+    QTRY_COMPARE(shownMap(), start);
+    xdotool({"key", "ctrl+minus"});
+    QTRY_VERIFY(shownMap() != start);
+    xdotool({"key", "ctrl+KP_Add"});
+    QTRY_COMPARE(shownMap(), start);
     viewer.kill();
     viewer.waitForFinished();
 }
