@@ -265,6 +265,9 @@ void TestLevels::wholeLevelOpensTheTileUnderThePointer()
     const double scale = double(map->height()) / MapPixelHeight;
     const QPoint at(int(region.center().x() * scale), int(region.center().y() * scale));
     writeTile(QStringLiteral("20_17"), QSize(900, 700));
+    // The tooltip there names the region and the level.
+    QVERIFY2(pointerText(*m_f->form, map, at).endsWith(QStringLiteral(" \u00b7 region 20_17 \u00b7 whole")),
+             qPrintable(pointerText(*m_f->form, map, at)));
     click(onWindow(map, at), Qt::RightButton);
     QTRY_COMPARE(m_f->form->tileName(), QStringLiteral("20_17"));
     // The tile opens at 100%, and has levels of its own.

@@ -101,6 +101,11 @@ void TestSaving::saveAsTheNameAsks()
     QCOMPARE(selected, filters[1]);
     QCOMPARE(formatOf(pictures.filePath(QStringLiteral("con filtro.jpg"))), QByteArray("jpeg"));
 
+    // Zoomed out, the whole picture is still saved at 100%.
+    m_f->form->activateWindow();
+    QTRY_VERIFY(m_f->form->isActiveWindow());
+    QTest::keySequence(window(), QKeySequence::ZoomOut);
+    QCOMPARE(m_f->form->Picture1->level().name(), QStringLiteral("50%"));
     for (const char *name : {"mapa.bmp", "mapa.JPEG"}) {
         saveWith([&](QFileDialog &dialog) {
             typeName(dialog, pictures.filePath(QLatin1String(name)));
