@@ -32,6 +32,7 @@
 #include <vector>
 
 using xscreen::isRed;
+using xscreen::windowNamed;
 using xscreen::windowsNamed;
 using xscreen::xdotool;
 
@@ -153,7 +154,7 @@ Run TestWine::run(const QString &program, const QStringList &arguments, const QS
     if (!process.waitForStarted())
         return result;
     if (!boxTitle.isEmpty()) {
-        const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", boxTitle}).section(u'\n', 0, 0);
+        const QString box = windowNamed(boxTitle);
         if (box.isEmpty()) {
             result.errors = QStringLiteral("no window titled ") + boxTitle;
             process.kill();
@@ -332,7 +333,7 @@ void TestWine::rightClickOpensTile()
         viewer.kill();
         viewer.waitForFinished(10000);
     });
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine test"}).section(u'\n', 0, 0);
+    const QString window = windowNamed("^Wine test");
     QVERIFY(!window.isEmpty());
     // Wine draws the window's frame itself; the inner area is found by its picture: world
     // (10000, -20000) is centred at inner (384, 256), where the red marker's arms cross.
@@ -378,7 +379,7 @@ void TestWine::zoomLevelsAsOnLinux()
         viewer.kill();
         viewer.waitForFinished(10000);
     });
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine levels"}).section(u'\n', 0, 0);
+    const QString window = windowNamed("^Wine levels");
     QVERIFY(!window.isEmpty());
     QPoint origin;
     const QImage start = innerArea(window, &origin);
@@ -425,14 +426,14 @@ void TestWine::oneWindowForTheBrowsersLaunches()
         viewer.kill();
         viewer.waitForFinished(10000);
     });
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine first"}).section(u'\n', 0, 0);
+    const QString window = windowNamed("^Wine first");
     QVERIFY(!window.isEmpty());
     const QString firstTitle = xdotool({"getwindowname", window});
 
     writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine bad\r\nsin,10,12abc\r\n");
     Run launch = run(folder.filePath(QStringLiteral("spawnmap.exe")), {QStringLiteral("vornex2")}, folder.path());
     QVERIFY2(launch.exitCode == 0, qPrintable(launch.errors));
-    const QString box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^spawnmap$"}).section(u'\n', 0, 0);
+    const QString box = windowNamed("^spawnmap$");
     QVERIFY(!box.isEmpty());
     QByteArray printed;
     QTRY_VERIFY2_WITH_TIMEOUT((printed += viewer.readAllStandardError()).contains("Type mismatch: graph.txt line 2, field 2 \"12abc\" is not a number"),
@@ -469,7 +470,7 @@ void TestWine::oneWindowForTheBrowsersLaunches()
             fresh.waitForFinished(10000);
         });
         const QString freshWindow =
-            xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine second"}).section(u'\n', 0, 0);
+            windowNamed("^Wine second");
         QVERIFY(!freshWindow.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(innerArea(freshWindow), handedOver, 30000);
     }
@@ -488,7 +489,7 @@ void TestWine::oneWindowForTheBrowsersLaunches()
     QTRY_VERIFY_WITH_TIMEOUT(launches[0].state() == QProcess::NotRunning || launches[1].state() == QProcess::NotRunning, 60000);
     const QProcess &ended = launches[0].state() == QProcess::NotRunning ? launches[0] : launches[1];
     QCOMPARE(ended.exitCode(), 0);
-    QVERIFY(!xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine both"}).isEmpty());
+    QVERIFY(!windowNamed(QStringLiteral("^Wine both")).isEmpty());
     QCOMPARE(windowsNamed(QStringLiteral("^Wine both")).size(), 1);
 }
 
@@ -527,7 +528,7 @@ void TestWine::oneWindowInAnyLetterCase()
             viewer.kill();
             viewer.waitForFinished(10000);
         });
-        const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Wine case"}).section(u'\n', 0, 0);
+        const QString window = windowNamed("^Wine case");
         QVERIFY(!window.isEmpty());
         writeFile(folder.filePath(QStringLiteral("graph.txt")), "Wine lower\r\nTotal,1\r\nsin,10000,-20000\r\n");
         QProcess launch;

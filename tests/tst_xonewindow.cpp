@@ -279,7 +279,7 @@ void TestXOneWindow::oneWindowAfterAKilledViewer()
     QProcess next;
     next.setWorkingDirectory(folder.path());
     next.start(folder.filePath(QStringLiteral("spawnmap")), {QStringLiteral("vornex2")});
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Next spawn"}).section(u'\n', 0, 0);
+    const QString window = windowNamed("^Next spawn");
     QVERIFY(!window.isEmpty());
     writeGraph(folder, SecondSpawn);
     QCOMPARE(launchToEnd(folder), 0);

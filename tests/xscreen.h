@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 namespace xscreen {
 
@@ -31,6 +32,19 @@ inline QStringList windowsNamed(const QString &pattern)
     search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
     search.waitForFinished(30000);
     return QString::fromLocal8Bit(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The first visible window whose title matches `pattern`, once there is one; empty if none
+// comes within `timeout` ms. Searched afresh until then: one search fails outright when a
+// window goes while it looks, as Wine's windows of its own come and go.
+inline QString windowNamed(const QString &pattern, int timeout = 30000)
+{
+    QString found;
+    [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
+        found = windowsNamed(pattern).value(0);
+        return !found.isEmpty();
+    }, timeout);
+    return found;
 }
 
 // Where X window `id` stands on the screen, and its size, in screen pixels.

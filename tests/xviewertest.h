@@ -34,6 +34,7 @@
 #include <cstdlib>
 
 using xscreen::pixelAt;
+using xscreen::windowNamed;
 using xscreen::windowsNamed;
 using xscreen::xdotool;
 
@@ -206,7 +207,7 @@ inline void XViewerTest::initTestCase()
     m_viewer.setWorkingDirectory(m_folder.path());
     m_viewer.start(viewer, {QStringLiteral("vornex2")});
     QVERIFY(m_viewer.waitForStarted());
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Xvfb test"}).section(u'\n', 0, 0);
+    const QString window = windowNamed("^Xvfb test");
     QVERIFY(!window.isEmpty());
     m_origin = xscreen::windowGeometry(window).topLeft();
 }
@@ -245,7 +246,7 @@ inline QString XViewerTest::startViewer(QTemporaryDir &folder, QProcess &viewer,
     viewer.start(program, arguments);
     if (!viewer.waitForStarted())
         return {};
-    const QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
+    const QString window = windowNamed(title);
     if (origin)
         *origin = xscreen::windowGeometry(window).topLeft();
     return window;
