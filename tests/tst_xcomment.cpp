@@ -140,14 +140,11 @@ void TestXComment::commentDragKeepsItsLine()
     QFETCH(double, scale);
     QTemporaryDir folder;
     QProcess viewer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    viewer.setProcessEnvironment(environment);
     QPoint origin;
-    const QString window = startViewer(folder, viewer,
-                                       "Drag test\r\nTotal,1\r\nsin,10000,-20000\r\n"
-                                       "Comentario,Aparece de noche junto al rio grande del norte\r\n",
-                                       QStringLiteral("^Drag test"), {QStringLiteral("vornex2")}, &origin);
+    const QString window = startScaledViewer(scale, folder, viewer,
+                                             "Drag test\r\nTotal,1\r\nsin,10000,-20000\r\n"
+                                             "Comentario,Aparece de noche junto al rio grande del norte\r\n",
+                                             QStringLiteral("^Drag test"), &origin);
     QVERIFY(!window.isEmpty());
     // Window pixels to screen pixels.
     const auto at = [&](int x, int y) { return origin + QPoint(qRound(x * scale), qRound(y * scale)); };

@@ -26,12 +26,9 @@ void TestXLevels::wheelAndKeysOutAndBack()
     QFETCH(double, scale);
     QTemporaryDir folder;
     QProcess viewer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    viewer.setProcessEnvironment(environment);
     QPoint origin;
-    const QString window = startViewer(folder, viewer, "Levels test\r\nTotal,1\r\nsin,10000,-20000\r\n",
-                                       QStringLiteral("^Levels test"), {QStringLiteral("vornex2")}, &origin);
+    const QString window = startScaledViewer(scale, folder, viewer, "Levels test\r\nTotal,1\r\nsin,10000,-20000\r\n",
+                                             QStringLiteral("^Levels test"), &origin);
     QVERIFY(!window.isEmpty());
     const auto at = [&](int x, int y) { return origin + QPoint(qRound(x * scale), qRound(y * scale)); };
     // The map's shown area less the hint box's rows, in screen pixels.

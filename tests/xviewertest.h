@@ -114,6 +114,15 @@ protected:
     // found by `title` (a regular expression), and its inner area's screen position.
     QString startViewer(QTemporaryDir &folder, QProcess &viewer, const QByteArray &graph, const QString &title,
                         const QStringList &arguments = {QStringLiteral("vornex2")}, QPoint *origin = nullptr);
+    // startViewer() with the viewer's screen scaled by `scale`, as QT_SCALE_FACTOR scales it.
+    QString startScaledViewer(double scale, QTemporaryDir &folder, QProcess &viewer, const QByteArray &graph,
+                              const QString &title, QPoint *origin)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        viewer.setProcessEnvironment(environment);
+        return startViewer(folder, viewer, graph, title, {QStringLiteral("vornex2")}, origin);
+    }
     // Without --sync, which waits for ever when the pointer is there already: until the X
     // server has it there.
     void pointerAt(QPoint screenPixel)
