@@ -10,15 +10,14 @@
 #include <optional>
 #include <vector>
 
-// The levels a picture can be looked at: 100%, 50%, 25% and the whole picture in the visible
-// area, each as an exact fraction, so that a zoom out and back in finds the same place.
+// The levels a picture can be looked at: 100%, 50%, 25% and the whole picture in what shows of
+// a pane, each as an exact fraction, so that a zoom out and back in finds the same place.
 struct ZoomLevel {
     qint64 num = 1;
     qint64 den = 1;
     bool whole = false;   // the largest scale at which the whole picture fits what shows of a pane
 
     bool isFull() const { return num == den; }
-    double scale() const { return double(num) / double(den); }
     // "100%", "50%", "25%" or "whole".
     QString name() const;
     // The picture's size at this level, at least a pixel each way.
@@ -30,13 +29,11 @@ struct ZoomLevel {
     // `shape` as drawn at this level: a line through the level's pixels of its ends, a point
     // marker at its full size around its point's pixel.
     PaneShape shapeAt(const PaneShape &shape) const;
-
-    bool operator==(const ZoomLevel &other) const { return num * other.den == other.num * den; }
 };
 
 // A picture's levels, 100% first, each smaller than the one before: 50% and 25% where they
 // are larger than the whole picture's level, and that level where the picture does not fit
-// the visible area at 100%.
+// at 100% in the 751 by 496 pixels that both show and count as visible.
 std::vector<ZoomLevel> zoomLevels(QSize picture);
 
 // The names levels are asked for by: "100", "50", "25" and "whole".
