@@ -335,7 +335,7 @@ void TestLevels::exporterWritesWhatShows()
         const QImage picture = renderExport(asked, m_f->worldMap(), error);
         return picture.isNull() ? QImage() : rgb32(picture);
     };
-    for (const QString &zoom : {"50", "25", "whole"}) {
+    for (const QString zoom : {"50", "25", "whole"}) {
         keys(QKeySequence::ZoomOut);
         m_f->form->HScroll1->setFocus();
         keys(QKeySequence(Qt::CTRL | Qt::Key_C));
