@@ -369,7 +369,7 @@ void TestWine::rightClickOpensTile()
 void TestWine::zoomLevelsAsOnLinux()
 {
     // Ctrl with the wheel steps the Windows viewer out to the whole map, which shows as the
-    // Linux exporter writes it; Ctrl+0 brings the start back, as do Ctrl+minus and Ctrl+0.
+    // Linux exporter writes it, and back in to the start; so do Ctrl+minus and Ctrl+0.
     QTemporaryDir folder;
     layOut(folder, windowsProgram(QStringLiteral("spawnmap.exe")), "Wine levels\r\nTotal,1\r\nsin,10000,-20000\r\n");
     QProcess viewer;
@@ -400,8 +400,10 @@ void TestWine::zoomLevelsAsOnLinux()
     const QImage whole = QImage(exported).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(whole.size(), QSize(342, 496));
     QTRY_COMPARE_WITH_TIMEOUT(inner().copy(QRect(QPoint(0, 0), whole.size())), whole, 10000);
-    xdotool({"key", "ctrl+0"});
-    QTRY_COMPARE_WITH_TIMEOUT(inner(), start, 10000);
+    // Back in about the same point: the view the window started with.
+    for (int notch = 0; notch < 3; ++notch)
+        xdotool({"keydown", "ctrl", "click", "4", "keyup", "ctrl"});
+    QTRY_COMPARE_WITH_TIMEOUT(inner(), start, 30000);
     xdotool({"key", "ctrl+minus"});
     QTRY_VERIFY_WITH_TIMEOUT(inner() != start, 10000);
     xdotool({"key", "ctrl+0"});
