@@ -7,11 +7,12 @@
 
 #include <vector>
 
-// A picture pane: holds a picture with the spawn drawn into it (SpawnPicture), and is moved
-// about inside the window to pan. At 100% it shows that picture as it is. On a scaled screen
-// the picture is scaled smoothly without its shapes and the shapes are painted over it at the
-// screen's own scale, so their 1-pixel lines stay crisp and alike. Its position is kept as reals, as the drag arithmetic works in
-// single precision; the widget stands at the nearest pixel.
+// A picture pane: holds a picture with the spawn drawn into it (SpawnPicture) at the zoom
+// levels it has, and is moved about inside the window to pan. On a 100% screen it shows the
+// level's picture as it is. On a scaled screen that picture is scaled smoothly without its
+// shapes and the shapes are painted over it at the screen's own scale, so their 1-pixel lines
+// stay crisp and alike. Its position is kept as reals, as the drag arithmetic works in single
+// precision; the widget stands at the nearest pixel.
 class PicturePane : public QWidget {
     Q_OBJECT
 
