@@ -288,7 +288,11 @@ void Form1::endPaneDrag()
 
 QPoint Form1::pointedAt() const
 {
-    const QRect visible(0, 0, WindowDesign::VisibleWidth, WindowDesign::VisibleHeight);
+    // The visible area's part that the pane covers: all of it on the map at 100%, less beside
+    // a small tile or a map zoomed out.
+    QRect visible(0, 0, WindowDesign::VisibleWidth, WindowDesign::VisibleHeight);
+    if (const PicturePane *pane = shownPane(); pane && pane->geometry().intersects(visible))
+        visible &= pane->geometry();
     const QPoint at = mapFromGlobal(QCursor::pos());
     if (!visible.contains(at) || (Text1->isVisible() && Text1->geometry().contains(at))
         || Text2->geometry().contains(at))

@@ -73,7 +73,7 @@ public:
     // The pane on the screen; none before the first record is read.
     PicturePane *shownPane() const;
     // The window pixel the keyboard acts on: the pointer's over the visible area of the pane,
-    // else the centre of that area.
+    // else the centre of that area (of the part of it the pane covers).
     QPoint pointedAt() const;
     // "20_17" while that tile is open.
     const QString &tileName() const { return m_tileName; }
@@ -180,10 +180,12 @@ private:
     bool m_reportingStartup = false;  // start-up's error box is open
     WheelPanner m_wheel;
     // Each pane's place as the last level change left it, exactly, and the whole pixels it
-    // stood at then: while the pane stands there, the next level change starts from it.
+    // stood at then: while the pane stands there, a change about the same point starts from
+    // it, so that out and back in gives the same view even where the bars held the pane.
     struct ExactPlace {
         PanePlace place;
         QPoint at{INT_MIN, INT_MIN};
+        QPointF anchor;   // the window point that change kept
     };
     ExactPlace m_mapPlace, m_tilePlace;
     int m_zoomWheel = 0;      // eighths of a degree towards the next level

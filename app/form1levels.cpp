@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 void Form1::stepLevel(int steps, QPointF anchor)
@@ -39,9 +41,14 @@ void Form1::showLevel(PicturePane *pane, size_t index, QPointF anchor)
     QScrollBar *hBar = onMap ? HScroll1 : HScroll2;
     QScrollBar *vBar = onMap ? VScroll1 : VScroll2;
     ExactPlace &exact = onMap ? m_mapPlace : m_tilePlace;
-    // From the exact place the last change left, unless the pane has been panned since.
+    // About a point outside the view (the window made larger, the bars), the nearest in it.
+    anchor = QPointF(std::clamp<qreal>(anchor.x(), 0, WindowDesign::VisibleWidth),
+                     std::clamp<qreal>(anchor.y(), 0, WindowDesign::VisibleHeight));
+    // From the exact place the last change left, when it was about the same point and the pane
+    // has not been panned since; else from where the pane shows, so that the picture point
+    // under the pointer now is the one kept.
     PanePlace place{double(pane->pos().x()), double(pane->pos().y())};
-    if (pane->pos() == exact.at)
+    if (pane->pos() == exact.at && anchor == exact.anchor)
         place = exact.place;
     const ZoomLevel from = pane->level();
     pane->setLevel(index);
@@ -61,6 +68,9 @@ void Form1::showLevel(PicturePane *pane, size_t index, QPointF anchor)
     pane->setLeft(float(-hBar->value()));
     pane->setTop(float(-vBar->value()));
     exact.at = pane->pos();
+    exact.anchor = anchor;
+    // A tooltip open over the pane speaks of the level left.
+    QToolTip::hideText();
     // A drag under way goes on from the picture point now under the pointer.
     if (m_state.Dragging == -1) {
         const QPointF at = pane->mapFromGlobal(QCursor::pos());

@@ -142,6 +142,8 @@ void TestExport::arguments_data()
     QTest::newRow("unknown option") << QStringList{"--scale", "-o", "x.png"} << "Unknown option 'scale'.";
     QTest::newRow("bad level") << QStringList{"--zoom", "33", "-o", "x.png"}
                                << "Option '--zoom' needs one of 100, 50, 25, whole, not '33'.";
+    QTest::newRow("level left out") << QStringList{"--zoom", "-o", "x.png"}
+                                    << "Option '--zoom' needs one of 100, 50, 25, whole, not '-o'.";
     QTest::newRow("no output") << QStringList{"--view"} << "Missing option '-o OUT.png'.";
     QTest::newRow("bad tile") << QStringList{"--tile", "20-17", "-o", "x.png"}
                               << "Option '--tile' needs COLUMN_ROW, such as 20_17, not '20-17'.";

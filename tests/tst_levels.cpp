@@ -248,6 +248,34 @@ void TestLevels::wheelKeepsThePointUnderThePointer()
              qPrintable(QStringLiteral("%1,%2 then %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
     ctrlWheel(at, 120);
     QCOMPARE(worldUnder(at), before);
+
+    // Out about one point near the map's left edge, where the bar holds the pane, then in
+    // about another: the point under the second stays, not the first's.
+    m_f->form->HScroll1->setValue(40);
+    ctrlWheel(QPoint(600, 200), -120);
+    QCOMPARE(m_f->form->Picture1->level().name(), QStringLiteral("50%"));
+    const QPoint other(100, 300);
+    const QPointF zoomedOut = worldUnder(other);
+    ctrlWheel(other, 120);
+    const QPointF zoomedIn = worldUnder(other);
+    QVERIFY2(std::abs(zoomedIn.x() - zoomedOut.x()) <= 2 * worldPerMapPixel
+                 && std::abs(zoomedIn.y() - zoomedOut.y()) <= 2 * worldPerMapPixel,
+             qPrintable(QStringLiteral("%1,%2 then %3,%4").arg(zoomedOut.x()).arg(zoomedOut.y()).arg(zoomedIn.x()).arg(zoomedIn.y())));
+
+    // A tooltip open over the map goes with the level it spoke of.
+    QHelpEvent help(QEvent::ToolTip, QPoint(300, 200), m_f->form->Picture1->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(m_f->form->Picture1, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    keys(QKeySequence::ZoomOut);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // At the whole map, Ctrl+Shift+C with the pointer beside the map gives a place on it: the
+    // centre of what shows of the map.
+    keys(QKeySequence::ZoomOut);
+    keys(QKeySequence::ZoomOut);
+    QCOMPARE(m_f->form->Picture1->level().name(), QStringLiteral("whole"));
+    const QRect mapShown = m_f->form->Picture1->geometry() & QRect(0, 0, WindowDesign::VisibleWidth, WindowDesign::VisibleHeight);
+    QCOMPARE(worldUnder(QPoint(700, 100)), worldUnder(mapShown.center()));
 }
 
 void TestLevels::wholeLevelOpensTheTileUnderThePointer()

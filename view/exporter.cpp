@@ -82,6 +82,12 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
         help = true;
         return ExportOptions{};
     }
+    // Before the arguments left over: "--zoom -o out.png" took "-o" for the level.
+    if (parser.isSet(zoom) && !levelNames().contains(parser.value(zoom))) {
+        error = QStringLiteral("Option '--zoom' needs one of %1, not '%2'.")
+                    .arg(levelNames().join(QStringLiteral(", ")), parser.value(zoom));
+        return std::nullopt;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return std::nullopt;
@@ -103,14 +109,8 @@ std::optional<ExportOptions> parseExportArguments(const QStringList &arguments, 
     }
     if (parser.isSet(maps))
         options.mapsFolder = parser.value(maps);
-    if (parser.isSet(zoom)) {
-        if (!levelNames().contains(parser.value(zoom))) {
-            error = QStringLiteral("Option '--zoom' needs one of %1, not '%2'.")
-                        .arg(levelNames().join(QStringLiteral(", ")), parser.value(zoom));
-            return std::nullopt;
-        }
+    if (parser.isSet(zoom))
         options.zoom = parser.value(zoom);
-    }
     if (!parser.isSet(output)) {
         error = QStringLiteral("Missing option '-o OUT.png'.");
         return std::nullopt;
